@@ -109,6 +109,7 @@ int Application::Run(SignalWatcher& watcher) {
         TellUser("cannot create the main window");
         return -1;
     }
+    main_dlg->ShowMain();
     if (!CConfig::Instance().LoadSucceeded()) {
         TellUser("cannot read the settings from " + Utf16ToUtf8(DatabasePath()) + "; running with defaults");
     }

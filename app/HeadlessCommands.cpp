@@ -10,6 +10,7 @@
 
 int RunCheckSkin(const std::vector<std::u16string>& args);  // CheckSkinCommand.cpp
 int RunPlay(const std::vector<std::u16string>& args);       // PlayCommand.cpp
+int RunScreenshot(const std::vector<std::u16string>& args); // ScreenshotCommand.cpp
 int RunImportPackage(const std::vector<std::u16string>& args);   // CatalogueCommands.cpp
 int RunPrintCatalogue(const std::vector<std::u16string>& args);  // CatalogueCommands.cpp
 
@@ -27,6 +28,8 @@ constexpr HeadlessCommand kCommands[] = {
     {"--import-package", "PATH", "replace the catalogue with a resource package (zip or folder)", &RunImportPackage,
      true},
     {"--print-catalogue", "", "print the station catalogue as JSON", &RunPrintCatalogue, true},
+    {"--screenshot", "FILE.png [--tab 0|1|2] [--menu] [--skin NAME.zip]",
+     "draw the main window as at start into a PNG picture and exit", &RunScreenshot, true},
 };
 
 int PrintVersion(const std::vector<std::u16string>&) {

@@ -1,8 +1,16 @@
+// The main window: initialisation and late initialisation, the skin and its bound controls, the
+// message and command tables, the views of the play-state logic, tabs, close, minimise, restore,
+// and the orderly exit. Runs on the user-interface thread only.
+// Sections: lifetime - initialisation - messages - commands - views - exit.
 #include "app/MainDlg.h"
 
 #include <utility>
 
 #include "app/ArgumentHandOff.h"
+#include "app/MainCommands.h"
+#include "app/WindowRules.h"
+#include "directui/SkinLoader.h"
+#include "display/DisplayWnd.h"
 #include "net/GetAllRadioResourceEvent.h"
 #include "net/GetListenerCountEvent.h"
 #include "net/GetListenerCountHandler.h"
@@ -10,56 +18,354 @@
 #include "net/HttpClient.h"
 #include "net/ListenerCountRequest.h"
 #include "net/RadioResourceUpdate.h"
+#include "platform/Paths.h"
 #include "platform/SharedMemory.h"
 #include "platform/Text.h"
 #include "platform/Trace.h"
+#include "platform/gui/Input.h"
+#include "platform/gui/NativeWindow.h"
+#include "playback/PlayStateLogic.h"
+#include "playback/SystemPlayClock.h"
 #include "storage/Config.h"
 #include "storage/CppSQLite3Exception.h"
+#include "storage/Group.h"
+#include "storage/MyFile.h"
+#include "storage/Radio.h"
 #include "storage/SqlWriteQueue.h"
 
-CMainDlg::CMainDlg(std::u16string program_path) : program_path_(std::move(program_path)) {}
+namespace {
+
+// The spectrum popup sits at this offset from the window's content corner.
+constexpr Point kSpectrumOffset{45, 60};
+
+std::u16string FolderOf(const std::u16string& path) {
+    const size_t pos = path.find_last_of(u"/\\");
+    if (pos == std::u16string::npos) {
+        LX_TRACE("pos != tstring::npos (MainDlg)");
+        return {};
+    }
+    return path.substr(0, pos + 1);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Lifetime
+
+CMainDlg::CMainDlg(std::u16string program_path) : CMainDlg(std::move(program_path), Options{}) {}
+
+CMainDlg::CMainDlg(std::u16string program_path, Options options)
+    : program_path_(std::move(program_path)), program_folder_(FolderOf(program_path_)), options_(options) {
+    SetName(u"NormalMainPlayWnd");
+    SetDialogBased(true);
+    display_ = std::make_unique<CDisplayWnd>();
+    if (options_.audio_output >= 0) media_.SetAudioOutput(options_.audio_output);
+}
 
 CMainDlg::~CMainDlg() {
+    logic_.reset();  // stops the speed test and waits for its worker
     GetListenerCountHandler::DestroyInstance();
     GetListenerCountEvent::DestroyAll();
     GetRadioResourceVersionEvent::DestroyAll();
     GetAllRadioResourceEvent::DestroyInstance();
-    if (hwnd_) DestroyWindow(hwnd_);
+    spectrum_.Destroy();
+    if (display_) display_->SetParent(nullptr);
+    for (auto& c : owned_) c->SetParent(nullptr);
+    DestroyHostWindow();
 }
 
 bool CMainDlg::Create(HWND owner) {
-    owner_ = owner;
-    hwnd_ = CreateMessageWindow(this, kMainWindowTitle);
-    if (!hwnd_) return false;
-    OnInitDialog();
+    const Rect place{200, 80, kDefaultWidth, kDefaultHeight};
+    const std::u16string_view title = options_.screenshot ? std::u16string_view() : std::u16string_view(kMainWindowTitle);
+    if (!CreateHostWindow(owner, place, title, &CSkinLoader::Instance(), 0)) return false;
     return true;
 }
 
+void CMainDlg::ShowMain() {
+    if (NativeWindow* w = GetNativeWindow()) {
+        if (w->IsMinimized()) w->Restore();
+        w->Show(true);
+    }
+    if (late_initialised_) spectrum_.Show();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Initialisation
+
 void CMainDlg::OnInitDialog() {
+    if (!options_.screenshot) SetWindowTitle(GetHwnd(), kMainWindowTitle);
     try {
         CConfig::Instance().Load();
     } catch (const CppSQLite3Exception& e) {
         LX_TRACE(std::string("configuration not loaded, running with defaults: ") + e.what());
     }
-    HttpClient::GetInstance();
+    BindControls();
+    ShowTab(0);
+    ShowSpeedTest(false);
+
+    media_.SetNotifyWindow(GetHwnd());
+    clock_ = std::make_unique<CSystemPlayClock>(GetHwnd());
+    PlayViews views;
+    views.display = display_.get();
+    views.spectrum = &spectrum_;
+    views.controls = this;
+    views.record = this;
+    views.tray = this;
+    views.tips = this;
+    views.trees = this;
+    views.files = this;
+    views.speedTest = this;
+    logic_ = std::make_unique<CPlayStateLogic>(media_, views, *clock_);
+    logic_->AttachStores(&last_play_, nullptr);
+    EnableRecordButton(false);
+    ShowPositionSlider(false);
+
+    if (!options_.screenshot) HttpClient::GetInstance();
     try {
         radio_store_.Load();
     } catch (const CppSQLite3Exception& e) {
         LX_TRACE(std::string("catalogue not loaded: ") + e.what());
     }
-    PostMessage(hwnd_, kMsgLateInit, 0, 0);
-    SqlWriteQueue::Instance().StartWriter();
+    LoadSkin();
+    PostMessage(GetHwnd(), kMsgLateInit, 0, 0);
+    if (!options_.screenshot) SqlWriteQueue::Instance().StartWriter();
     LX_TRACE(u"initialised; program " + program_path_);
 }
 
+void CMainDlg::LoadSkin() {
+    CConfig& config = CConfig::Instance();
+    CSkinLoader& loader = CSkinLoader::Instance();
+    const std::u16string folder = program_folder_ + u"skin/";
+    skin_loaded_ = loader.LoadSkin(folder + config.SkinName);
+    if (!skin_loaded_ && config.SkinName != u"default.zip") {
+        // A skin that went away must not leave the user with a bare window: the bundled one serves.
+        LX_TRACE(u"skin " + config.SkinName + u" cannot be loaded; using default.zip");
+        skin_loaded_ = loader.LoadSkin(folder + u"default.zip");
+    }
+    if (!skin_loaded_) LX_TRACE(u"no skin could be loaded from " + folder);
+    if (config.Istransparent) SetGroupAlpha(static_cast<uint8_t>(255 - std::clamp(config.transparentValue, 0, 255)));
+    if (config.ARGB != 0) loader.SetTone(static_cast<uint32_t>(config.ARGB));
+}
+
+void CMainDlg::LoadSkinProperties(CSkinLoader* loader, bool applyPosition, int lookupMode) {
+    CWinCtrlImpl::LoadSkinProperties(loader, applyPosition, lookupMode);
+    if (!loader) return;
+    const CPropertyView node = loader->FindNode(this, GetName(), 0);
+    background_.reset();
+    if (!node.GetImage(u"WinBkImg", background_)) node.GetImage(u"PnlBkImg", background_);
+    background_sep_x_ = background_sep_y_ = 0;
+    node.GetInt(u"WinBkSepX", background_sep_x_);
+    node.GetInt(u"WinBkSepY", background_sep_y_);
+    Rect position{0, 0, kDefaultWidth, kDefaultHeight};
+    if (applyPosition && node.GetRect(u"Position", position) && GetNativeWindow()) {
+        const Rect g = GetNativeWindow()->Geometry();
+        if (position.width > 0 && position.height > 0 && (g.width != position.width || g.height != position.height)) {
+            GetNativeWindow()->SetGeometry({g.x, g.y, position.width, position.height});
+        }
+    }
+    Invalidate();
+}
+
+void CMainDlg::BindControls() {
+    display_->SetParent(this);
+}
+
+void CMainDlg::RunLateInit() {
+    if (late_initialised_) return;
+    OnLateInit();
+}
+
 void CMainDlg::OnLateInit() {
+    if (late_initialised_) return;
     late_initialised_ = true;
     LX_TRACE("late initialisation");
-    listener_poster_ = std::make_unique<ListenerCountPoster>(hwnd_);
-    GetListenerCountHandler::Instance().SetReceiver(listener_poster_.get());
-    GetListenerCountHandler::Instance().Start();
-    GetAllRadioResourceEvent::Instance().Handler().SetWindow(hwnd_);
-    RadioResourceUpdate::Request(this);
+    CConfig& config = CConfig::Instance();
+    if (!options_.screenshot) {
+        listener_poster_ = std::make_unique<ListenerCountPoster>(GetHwnd());
+        GetListenerCountHandler::Instance().SetReceiver(listener_poster_.get());
+        GetListenerCountHandler::Instance().Start();
+        if (!logic_->LateInit()) LX_TRACE("the playback engine could not be loaded; playing will fail");
+    }
+    PlaceSpectrum();
+    if (!options_.screenshot) {
+        GetAllRadioResourceEvent::Instance().Handler().SetWindow(GetHwnd());
+        RadioResourceUpdate::Request(this);
+    }
+    logic_->SetWindowVolume(config.Volume, true);
+    logic_->SetWindowMute(config.Mutx != 0);
+    try {
+        last_play_.Load();
+    } catch (const CppSQLite3Exception& e) {
+        LX_TRACE(std::string("last played item not read: ") + e.what());
+    }
+    RestoreLastPlayed();
+    if (options_.screenshot) return;
+    if (config.IsAutoPlay && logic_->GetSelectedItem()) logic_->PlayRequest();
+    if (config.IsAutoHide) PostMessage(GetHwnd(), mainmsg::kMinimise, 0, 0);
+}
+
+void CMainDlg::PlaceSpectrum() {
+    CSkinLoader& loader = CSkinLoader::Instance();
+    Rect place{kSpectrumOffset.x, kSpectrumOffset.y, 143, 34};
+    const CXmlNode window = loader.FindNode(this, GetName(), 0).Node();
+    if (!window.IsEmpty()) {
+        const CPropertyView holder(&loader, window.GetChildNode(u"SpectrumDlg"));
+        Rect r;
+        if (holder.GetRect(u"position", r) || holder.GetRect(u"Position", r)) place = r;
+    }
+    if (!spectrum_.IsCreated()) {
+        const Rect g = GetNativeWindow() ? GetNativeWindow()->Geometry() : Rect{};
+        const Rect screen{g.x + m_rect.x + kSpectrumOffset.x, g.y + m_rect.y + kSpectrumOffset.y, place.width,
+                          place.height};
+        spectrum_.Create(GetHwnd(), screen, &loader);
+    }
+    spectrum_.SetBackdrop(GetSurface(), {kSpectrumOffset.x, kSpectrumOffset.y, place.width, place.height});
+    if (GetNativeWindow() && GetNativeWindow()->IsVisible()) spectrum_.Show();
+}
+
+void CMainDlg::RestoreLastPlayed() {
+    const LastPlayRecord& record = last_play_.Record();
+    if (record.name.empty()) return;
+    TreeNode* found = nullptr;
+    if (record.type == LastPlayRecord::kCatalogueStation) {
+        // The ancestor path names the group; the station is the child of that name.
+        const std::u16string& path = record.groupPath;
+        const size_t bar = path.find(u'|');
+        if (bar != std::u16string::npos) {
+            if (Group* group = radio_store_.FindGroup(WToI(path.substr(0, bar)))) {
+                for (TreeNode* c = group->GetFirstChild(); c; c = c->GetNext()) {
+                    if (c->GetType() == TYPE_RADIO && c->GetName() == record.name) {
+                        found = c;
+                        break;
+                    }
+                }
+            }
+        }
+        if (found) ShowTab(0);
+    }
+    if (found) logic_->SetSelectedItem(found);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages
+
+LRESULT CMainDlg::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (logic_ && logic_->HandleMessage(msg, wParam, lParam, &result)) return result;
+    switch (msg) {
+    case kMsgRestore: OnRestoreMessage(wParam, lParam); return 0;
+    case kMsgCommandLine: OnCommandLine(); return 0;
+    case kMsgLateInit: OnLateInit(); return 0;
+    case kMsgRadioResourceReady: OnRadioResourceReady(); return 0;
+    case kMsgListenerCounts: OnListenerCounts(wParam, lParam); return 0;
+    case kMsgRequestListenerCounts: {
+        ListenerCountRequest::Kind kind;
+        if (ListenerCountRequest::ForNode(reinterpret_cast<const TreeNode*>(wParam), &kind)) {
+            ListenerCountRequest::Request(kind.groupId, kind.type, kind.typeKey);
+        }
+        return 0;
+    }
+    case WM_LX_FOREGROUND:
+        received_.push_back({msg, wParam, lParam, {}});
+        LX_TRACE("come to the front");
+        Restore();
+        return 0;
+    case WM_CLOSE: OnClose(); return 0;
+    case WM_COMMAND:
+        if (LoWord(wParam) == kIdCancel) {
+            OnExit();
+        } else if (LoWord(wParam) == kIdOk) {
+            DestroyHostWindow();
+            PostQuitMessage(kIdOk);
+        } else {
+            OnCommand(static_cast<int>(LoWord(wParam)));
+        }
+        return 0;
+    case WM_MOVE:
+        CWinCtrlImpl::WindowProc(hwnd, msg, wParam, lParam);
+        if (spectrum_.IsCreated() && GetNativeWindow()) {
+            const Rect g = GetNativeWindow()->Geometry();
+            spectrum_.MoveTo({g.x + m_rect.x + kSpectrumOffset.x, g.y + m_rect.y + kSpectrumOffset.y});
+        }
+        return 0;
+    default: break;
+    }
+    if (OnAppMessage(msg, wParam, lParam, result)) return result;
+    return CWinCtrlImpl::WindowProc(hwnd, msg, wParam, lParam);
+}
+
+bool CMainDlg::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    switch (msg) {
+    case DUI_INITDIALOG:
+        OnInitDialog();
+        result = 1;
+        return true;
+    case DUI_COMMAND: {
+        auto* sender = reinterpret_cast<CControl*>(lParam);
+        if (OnControlClick(sender) || OnCommand(static_cast<int>(LoWord(wParam)))) {
+            result = 1;
+            return true;
+        }
+        break;
+    }
+    default:
+        if (OnAppMessage(msg, wParam, lParam, result)) return true;
+        break;
+    }
+    return CWinCtrlImpl::ProcessMessage(msg, wParam, lParam, result);
+}
+
+bool CMainDlg::OnAppMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    result = 0;
+    switch (msg) {
+    case mainmsg::kPlayItem:
+        if (auto* item = reinterpret_cast<TreeNode*>(wParam)) logic_->PlayItemRequest(item);
+        return true;
+    case mainmsg::kItemSelected:
+        if (auto* item = reinterpret_cast<TreeNode*>(wParam); item && item->GetType() != TYPE_GROUP) {
+            logic_->SetSelectedItem(item);
+        }
+        return true;
+    case mainmsg::kToggleMute: logic_->ToggleMute(); return true;
+    case mainmsg::kWheelVolume:
+        if (static_cast<intptr_t>(wParam) > 0) {
+            logic_->VolumeUp();
+        } else {
+            logic_->VolumeDown();
+        }
+        return true;
+    case mainmsg::kMinimise: Minimise(); return true;
+    case mainmsg::kOpacity:
+        SetGroupAlpha(lParam == 0 ? static_cast<uint8_t>(wParam) : 255);
+        return true;
+    case WM_LX_ITEM_REMOVING: result = logic_->OnItemRemoving(reinterpret_cast<TreeNode*>(wParam)) ? 1 : 0; return true;
+    default: return false;
+    }
+}
+
+void CMainDlg::OnRestoreMessage(WPARAM wParam, LPARAM lParam) {
+    received_.push_back({kMsgRestore, wParam, lParam, {}});
+    LX_TRACE(Format(u"6025 (%u, %d): %s", static_cast<uint32_t>(wParam), static_cast<int>(lParam),
+                    lParam == kRestoreRequest ? u"restore and come to the front" : u"tray notification"));
+    switch (TrayClickAction(lParam, CConfig::Instance().IsOnlyClick != 0)) {
+    case TrayAction::Restore: Restore(); break;
+    case TrayAction::Menu: Restore(); break;
+    case TrayAction::None: break;
+    }
+}
+
+void CMainDlg::OnCommandLine() {
+    SharedMemory block;
+    std::u16string text;
+    if (block.Open(kMappingName, kMappingBytes)) {
+        text = ReadHandOff(block.data(), block.size());
+    } else {
+        LX_TRACE("5032: the command-line block cannot be opened");
+    }
+    Received r{kMsgCommandLine, 0, 0, SplitHandOff(text)};
+    LX_TRACE(Format(u"5032 (0, 0): %d path(s)", static_cast<int>(r.paths.size())));
+    for (const auto& p : r.paths) LX_TRACE(u"5032 path: " + p);
+    received_.push_back(std::move(r));
 }
 
 void CMainDlg::OnNewRadioResourceVersion(const RadioResourceVersionInfo& info) {
@@ -84,76 +390,205 @@ void CMainDlg::OnListenerCounts(WPARAM wParam, LPARAM lParam) {
                     static_cast<int>(lParam)));
 }
 
-void CMainDlg::OnRestore(WPARAM wParam, LPARAM lParam) {
-    received_.push_back({kMsgRestore, wParam, lParam, {}});
-    LX_TRACE(Format(u"6025 (%u, %d): %s", static_cast<uint32_t>(wParam), static_cast<int>(lParam),
-                    lParam == kRestoreRequest ? u"restore and come to the front" : u"tray notification"));
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+CControl* CMainDlg::Bound(const char16_t* name) const { return FindChild(name); }
+
+bool CMainDlg::OnControlClick(CControl* sender) {
+    if (!sender) return false;
+    const std::u16string name = sender->GetName();
+    if (name == u"PlayBtn") {
+        logic_->PlayButtonClick();
+    } else if (name == u"PreBtn") {
+        logic_->Previous();
+    } else if (name == u"NextBtn") {
+        logic_->Next();
+    } else if (name == u"RecordBtn") {
+        logic_->RecordCommand();
+    } else if (name == u"MinimizeBtn") {
+        Minimise();
+    } else if (name == u"CloseBtn") {
+        PostMessage(GetHwnd(), WM_CLOSE, 0, 0);
+    } else if (name == u"RecommandBtn") {
+        ShowTab(0);
+    } else if (name == u"FavoriteBtn") {
+        ShowTab(1);
+    } else if (name == u"LocalBtn") {
+        ShowTab(2);
+    } else if (name == u"StopTestBtn") {
+        logic_->StopSpeedTest();
+    } else {
+        return false;
+    }
+    return true;
 }
 
-void CMainDlg::OnCommandLine() {
-    SharedMemory block;
-    std::u16string text;
-    if (block.Open(kMappingName, kMappingBytes)) {
-        text = ReadHandOff(block.data(), block.size());
-    } else {
-        LX_TRACE("5032: the command-line block cannot be opened");
+bool CMainDlg::OnCommand(int id) {
+    if (id >= cmd::kHotKeyBase && id < cmd::kHotKeyBase + CConfig::kHotKeyCapacity) {
+        switch (HotKeyActionOf(id, CConfig::Instance().hotkey_count)) {
+        case HotKeyAction::None: return true;
+        case HotKeyAction::Settings: return OnCommand(cmd::kSettings);
+        case HotKeyAction::PlayButton: logic_->PlayButtonClick(); return true;
+        case HotKeyAction::Next: logic_->Next(); return true;
+        case HotKeyAction::Previous: logic_->Previous(); return true;
+        case HotKeyAction::Stop: logic_->StopRequest(); return true;
+        case HotKeyAction::CycleTab: return OnCommand(cmd::kCycleTab);
+        case HotKeyAction::VolumeUp: logic_->VolumeUp(); return true;
+        case HotKeyAction::VolumeDown: logic_->VolumeDown(); return true;
+        case HotKeyAction::Mute: logic_->ToggleMute(); return true;
+        case HotKeyAction::AddFiles: return OnCommand(cmd::kOpenFiles);
+        case HotKeyAction::Search: return true;
+        }
     }
-    Received r{kMsgCommandLine, 0, 0, SplitHandOff(text)};
-    LX_TRACE(Format(u"5032 (0, 0): %d path(s)", static_cast<int>(r.paths.size())));
-    for (const auto& p : r.paths) LX_TRACE(u"5032 path: " + p);
-    received_.push_back(std::move(r));
+    switch (id) {
+    case cmd::kSpeedTest: logic_->StartSpeedTest(); return true;
+    case cmd::kCycleTab: ShowTab((current_tab_ + 1) % 3); return true;
+    case cmd::kRecord:
+    case cmd::kStartRecord:
+    case cmd::kStopRecord: logic_->RecordCommand(); return true;
+    case cmd::kOpenFiles:
+    case cmd::kOpenFolder: ShowTab(2); return true;
+    case cmd::kMute: logic_->ToggleMute(); return true;
+    case cmd::kVolumeUp: logic_->VolumeUp(); return true;
+    case cmd::kVolumeDown: logic_->VolumeDown(); return true;
+    case cmd::kNextItem: logic_->Next(); return true;
+    case cmd::kPlay: logic_->PlayRequest(); return true;
+    case cmd::kPause: logic_->PauseRequest(); return true;
+    case cmd::kStop: logic_->StopRequest(); return true;
+    case cmd::kPreviousItem: logic_->Previous(); return true;
+    case cmd::kTopmost: ToggleTopmost(); return true;
+    case cmd::kHide: Minimise(); return true;
+    case cmd::kExit: PostMessage(GetHwnd(), WM_COMMAND, kIdCancel, 0); return true;
+    default: return false;
+    }
 }
+
+void CMainDlg::ShowTab(int tab) {
+    if (tab < 0 || tab > 2) return;
+    if (logic_) logic_->SetSelectedItem(nullptr);
+    current_tab_ = tab;
+    Invalidate();
+}
+
+void CMainDlg::OnClose() {
+    CConfig& config = CConfig::Instance();
+    const CloseAction action = DecideClose(config.IsClose, config.IsCloseTip, nullptr);
+    if (action == CloseAction::Exit) {
+        OnExit();
+    } else if (action == CloseAction::Minimise) {
+        Minimise();
+    }
+}
+
+void CMainDlg::Minimise() {
+    NativeWindow* w = GetNativeWindow();
+    if (!w) return;
+    if (IsTrayEnabled()) {
+        w->Hide();
+        spectrum_.Hide();
+    } else {
+        // Without a tray there would be no way back from a hidden window.
+        w->Minimize();
+    }
+}
+
+void CMainDlg::Restore() {
+    NativeWindow* w = GetNativeWindow();
+    if (!w) return;
+    if (w->IsMinimized()) w->Restore();
+    w->Show(true);
+    if (spectrum_.IsCreated()) spectrum_.Show();
+    w->SetFocus();
+}
+
+void CMainDlg::ToggleTopmost() {
+    NativeWindow* w = GetNativeWindow();
+    if (!w) return;
+    topmost_ = !topmost_;
+    w->SetFlags(topmost_ ? (w->Flags() | NativeWindow::kTopmost) : (w->Flags() & ~NativeWindow::kTopmost));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Views of the play-state logic
+
+void CMainDlg::SetPlayButtonPlaying(bool) {}
+void CMainDlg::SetPositionSlider(int) {}
+void CMainDlg::EnablePositionSlider(bool) {}
+void CMainDlg::ShowPositionSlider(bool) {}
+void CMainDlg::EnableRecordButton(bool) {}
+void CMainDlg::SetRecordPressed(bool pressed) {
+    if (display_) display_->ShowRecordPicture(pressed);
+}
+
+void CMainDlg::SetTrayTip(const std::u16string& text) { tray_tip_ = text; }
+
+bool CMainDlg::IsTrayEnabled() const { return false; }
+
+void CMainDlg::ShowTip(const std::u16string& text, int, const std::u16string&) {
+    last_tip_ = text;
+    LX_TRACE(u"notice: " + text);
+}
+
+void CMainDlg::ShowConnectTip(const std::u16string& text, int) {
+    last_tip_ = text;
+    LX_TRACE(u"notice: " + text);
+}
+
+void CMainDlg::ShowSpeedTest(bool) {}
+void CMainDlg::SetSpeedTestText(const std::u16string&) {}
+
+// ---------------------------------------------------------------------------------------------
+// Painting and pictures
+
+void CMainDlg::Draw(Graphics& g) {
+    const Rect all = GetClientRect();
+    if (background_ && background_->Width() > 0) {
+        g.DrawImage(*background_, all, {0, 0, background_->Width(), background_->Height()});
+    } else {
+        g.FillRect(all, 0xFFF4F6F8u);
+    }
+}
+
+bool CMainDlg::OpenMainMenuForPicture() { return false; }
+
+std::unique_ptr<Bitmap> CMainDlg::RenderPicture() {
+    InvalidateWindowRect(GetClientRect());
+    UpdateWindow();
+    const Surface* surface = GetSurface();
+    if (!surface || surface->Width() <= 0) return nullptr;
+    Surface canvas(surface->Width(), surface->Height());
+    {
+        Graphics g(canvas);
+        const Rect all{0, 0, surface->Width(), surface->Height()};
+        g.DrawSurface(*surface, all, all);
+        if (spectrum_.IsCreated()) {
+            spectrum_.InvalidateWindowRect(spectrum_.GetClientRect());
+            spectrum_.UpdateWindow();
+            if (const Surface* s = spectrum_.GetSurface()) {
+                const Rect src{0, 0, s->Width(), s->Height()};
+                g.DrawSurface(*s, src.Offset(m_rect.x + kSpectrumOffset.x, m_rect.y + kSpectrumOffset.y), src);
+            }
+        }
+    }
+    return canvas.ToBitmap();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Exit
 
 void CMainDlg::OnExit() {
+    if (exiting_) return;
+    exiting_ = true;
     LX_TRACE("exit");
-    if (!CConfig::Instance().Save()) LX_TRACE("configuration not saved: the stored settings cannot be read");
-    DestroyWindow(hwnd_);
-    PostQuitMessage(kIdCancel);
-}
-
-LRESULT CMainDlg::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    switch (msg) {
-        case kMsgRestore:
-            OnRestore(wParam, lParam);
-            return 0;
-        case kMsgCommandLine:
-            OnCommandLine();
-            return 0;
-        case kMsgLateInit:
-            OnLateInit();
-            return 0;
-        case kMsgRadioResourceReady:
-            OnRadioResourceReady();
-            return 0;
-        case kMsgListenerCounts:
-            OnListenerCounts(wParam, lParam);
-            return 0;
-        case kMsgRequestListenerCounts: {
-            ListenerCountRequest::Kind kind;
-            if (ListenerCountRequest::ForNode(reinterpret_cast<const TreeNode*>(wParam), &kind)) {
-                ListenerCountRequest::Request(kind.groupId, kind.type, kind.typeKey);
-            }
-            return 0;
-        }
-        case WM_LX_FOREGROUND:
-            received_.push_back({msg, wParam, lParam, {}});
-            LX_TRACE("come to the front");
-            return 0;
-        case WM_CLOSE:
-            OnExit();
-            return 0;
-        case WM_COMMAND:
-            if (LoWord(wParam) == kIdCancel) {
-                OnExit();
-            } else if (LoWord(wParam) == kIdOk) {
-                DestroyWindow(hwnd);
-                PostQuitMessage(kIdOk);
-            }
-            return 0;
-        case WM_DESTROY:
-            hwnd_ = nullptr;
-            return 0;
-        default:
-            return 0;
+    if (GetNativeWindow()) GetNativeWindow()->Hide();
+    spectrum_.Hide();
+    if (logic_) logic_->StopRequest();
+    if (!options_.screenshot) {
+        if (!CConfig::Instance().Save()) LX_TRACE("configuration not saved: the stored settings cannot be read");
+        HttpClient::DestroyInstance();
     }
+    spectrum_.Destroy();
+    DestroyHostWindow();
+    PostQuitMessage(kIdCancel);
 }

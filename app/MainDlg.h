@@ -1,25 +1,43 @@
-// The main window "洛新收音机". It routes every action of the player; until the skinned window is
-// built on it, it does the non-visual parts of its life: initialisation, late initialisation
-// (message 5056), the restore request of a second copy (6025), the files handed over through the
-// shared block (5032) and the orderly exit (WM_COMMAND IDCANCEL, menu "退出"; also WM_CLOSE).
-// Threading: user-interface thread only.
+// The main window "洛新收音机": a skinned host ("NormalMainPlayWnd") that binds the skin's named
+// controls, owns the playback controller and its play-state logic (and implements the logic's
+// views), the display, the spectrum popup and the catalogue, and turns clicks, menu commands,
+// hot keys, tray clicks and messages into operations. Life: Create (initialisation), 5056 (late
+// initialisation), running, the exit command (IDCANCEL / "退出" / SIGTERM), destruction.
+// Threading: user-interface thread only; workers reach it by posted or sent messages.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "directui/WinCtrlImpl.h"
+#include "display/SpectrumDlg.h"
 #include "net/GetAllRadioResourceHandler.h"
 #include "net/IGetRadioResourceVersion.h"
 #include "net/ListenerCountPoster.h"
 #include "platform/Message.h"
+#include "playback/Media.h"
+#include "playback/PlayViews.h"
+#include "storage/LastPlayStore.h"
 #include "storage/RadioManagement.h"
+
+class CPlayStateLogic;
+class CDisplayWnd;
+class IPlayClock;
 
 inline constexpr char16_t kMainWindowTitle[] = u"洛新收音机";
 
-class CMainDlg : public IWindowProc, public IGetRadioResourceVersion {
+class CMainDlg : public CWinCtrlImpl,
+                 public IGetRadioResourceVersion,
+                 public IPlayControls,
+                 public IRecordButton,
+                 public ITrayTip,
+                 public ITipWindows,
+                 public IStationTrees,
+                 public IFilePanel,
+                 public ISpeedTestView {
 public:
-    static constexpr UINT kMsgRestore = 6025;        // wParam 0, lParam 24 from a second copy
+    static constexpr UINT kMsgRestore = 6025;        // tray callback; wParam 0, lParam 24 from a second copy
     static constexpr UINT kMsgCommandLine = 5032;    // files waiting in the shared block
     static constexpr UINT kMsgLateInit = 5056;       // posted to itself at the end of initialisation
     static constexpr UINT kMsgRadioResourceReady = WM_RADIO_RESOURCE_READY;  // 5038: downloaded package unpacked
@@ -28,8 +46,19 @@ public:
     static constexpr LPARAM kRestoreRequest = 24;
     static constexpr UINT kIdOk = 1;
     static constexpr UINT kIdCancel = 2;
+    // Size of the window when the skin gives none.
+    static constexpr int kDefaultWidth = 320;
+    static constexpr int kDefaultHeight = 640;
 
-    // One message as the window understood it.
+    struct Options {
+        // A picture of the window, not a player: no title others could find, no engine, no
+        // network, no tray, nothing saved.
+        bool screenshot = false;
+        // Engine output (LXOUTPUT_*); tests choose the null output.
+        int audio_output = -1;
+    };
+
+    // One message as the window understood it (for the start-up tests and the log).
     struct Received {
         UINT message = 0;
         WPARAM wParam = 0;
@@ -38,43 +67,122 @@ public:
     };
 
     explicit CMainDlg(std::u16string program_path);
-    ~CMainDlg();
+    CMainDlg(std::u16string program_path, Options options);
+    ~CMainDlg() override;
     CMainDlg(const CMainDlg&) = delete;
     CMainDlg& operator=(const CMainDlg&) = delete;
 
-    // Creates the window (owned by `owner`) and runs its initialisation; false on failure.
+    // Creates the window (hidden, owned by `owner`) and runs its initialisation; false on failure.
     bool Create(HWND owner);
-    HWND hwnd() const { return hwnd_; }
+    // Shows the window as the start-up asks (restores a minimised one).
+    void ShowMain();
+    HWND hwnd() const { return GetHwnd(); }
     const std::u16string& program_path() const { return program_path_; }
+    const std::u16string& program_folder() const { return program_folder_; }
     bool late_initialised() const { return late_initialised_; }
-    // Every 6025, 5032 and foreground request received, in order.
     const std::vector<Received>& received() const { return received_; }
+    // Whether the skin package loaded (else the window shows its plain fallback).
+    bool skin_loaded() const { return skin_loaded_; }
+    int current_tab() const { return current_tab_; }
+
+    // Late initialisation now instead of from the posted 5056 (the screenshot needs it at once).
+    void RunLateInit();
+    // Shows tab 0 (catalogue), 1 (favourites) or 2 (local files).
+    void ShowTab(int tab);
+    // Opens the main menu below the logo button without waiting for a choice (pictures only);
+    // false when there is no menu to show.
+    bool OpenMainMenuForPicture();
+    // Paints everything dirty now and copies the window (and the spectrum popup over it) into
+    // a picture; null when the window has no surface.
+    std::unique_ptr<Bitmap> RenderPicture();
 
     LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) override;
+    bool ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    void Draw(Graphics& g) override;
+    // Also takes the window's background and size from its skin node.
+    void LoadSkinProperties(CSkinLoader* loader, bool applyPosition, int lookupMode) override;
+
     // The package query service has a newer package: download it.
     void OnNewRadioResourceVersion(const RadioResourceVersionInfo& info) override;
-    // The catalogue, as the catalogue tree will show it.
     CRadioManagement& radio_store() { return radio_store_; }
+    CPlayStateLogic* logic() { return logic_.get(); }
+    CDisplayWnd* display() { return display_.get(); }
+    CSpectrumDlg& spectrum() { return spectrum_; }
+
+    // IPlayControls
+    void SetPlayButtonPlaying(bool playing) override;
+    void SetPositionSlider(int percent) override;
+    void EnablePositionSlider(bool enable) override;
+    void ShowPositionSlider(bool show) override;
+    // IRecordButton
+    void EnableRecordButton(bool enable) override;
+    void SetRecordPressed(bool pressed) override;
+    // ITrayTip
+    void SetTrayTip(const std::u16string& text) override;
+    bool IsTrayEnabled() const override;
+    // ITipWindows
+    void ShowTip(const std::u16string& text, int seconds, const std::u16string& title) override;
+    void ShowConnectTip(const std::u16string& text, int seconds) override;
+    // IFilePanel
+    void ShowLocalTab() override { ShowTab(2); }
+    // ISpeedTestView
+    void ShowSpeedTest(bool show) override;
+    void SetSpeedTestText(const std::u16string& text) override;
+
+    // The tray's tip as last set, and the last notices shown (tests and the log).
+    const std::u16string& tray_tip() const { return tray_tip_; }
+    const std::u16string& last_tip() const { return last_tip_; }
 
 private:
-    // WM_INITDIALOG of the dialog: loads the configuration, builds the window's parts, posts 5056.
+    // Initialisation (the dialog's WM_INITDIALOG): configuration, skin, controls, logic, 5056.
     void OnInitDialog();
-    // 5056: the work that may wait until the window is up (engine, package update, last play).
     void OnLateInit();
-    void OnRestore(WPARAM wParam, LPARAM lParam);
+    void LoadSkin();
+    void BindControls();
+    void PlaceSpectrum();
+    void RestoreLastPlayed();
+    void OnRestoreMessage(WPARAM wParam, LPARAM lParam);
     void OnCommandLine();
-    // 5038: imports the unpacked package into the catalogue and reloads it.
     void OnRadioResourceReady();
-    // 5046: the listener counts of one group (applied to the trees once they exist).
     void OnListenerCounts(WPARAM wParam, LPARAM lParam);
-    // IDCANCEL: saves the configuration, destroys the window and quits with code 2.
+    // A click or a menu/hot-key command by id; true when it was one of ours.
+    bool OnCommand(int id);
+    // A click on a bound control.
+    bool OnControlClick(CControl* sender);
+    // Messages both posted and sent as control notifications (trees, display, skin window).
+    bool OnAppMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    void OnClose();
+    void Minimise();
+    void Restore();
+    void ToggleTopmost();
+    // IDCANCEL: hides, stops, saves the configuration, destroys the window, quits with 2.
     void OnExit();
 
+    CControl* Bound(const char16_t* name) const;
+
     const std::u16string program_path_;
-    HWND hwnd_ = nullptr;
-    HWND owner_ = nullptr;
+    std::u16string program_folder_;
+    Options options_;
     bool late_initialised_ = false;
+    bool skin_loaded_ = false;
+    bool exiting_ = false;
+    bool topmost_ = false;
+    int current_tab_ = 0;
     std::vector<Received> received_;
+    std::u16string tray_tip_ = kMainWindowTitle;
+    std::u16string last_tip_;
+    std::shared_ptr<Bitmap> background_;
+    int background_sep_x_ = 0, background_sep_y_ = 0;
+
     CRadioManagement radio_store_;
+    LastPlayStore last_play_;
     std::unique_ptr<ListenerCountPoster> listener_poster_;
+
+    CMedia media_;
+    std::unique_ptr<CDisplayWnd> display_;
+    CSpectrumDlg spectrum_;
+    std::unique_ptr<IPlayClock> clock_;
+    std::unique_ptr<CPlayStateLogic> logic_;
+    // Controls made for the skin's named children, kept alive with the window.
+    std::vector<std::unique_ptr<CControl>> owned_;
 };
