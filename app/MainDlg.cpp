@@ -219,7 +219,6 @@ void CMainDlg::PlaceSpectrum() {
                           place.height};
         spectrum_.Create(GetHwnd(), screen, &loader);
     }
-    spectrum_.SetBackdrop(GetSurface(), {kSpectrumOffset.x, kSpectrumOffset.y, place.width, place.height});
     if (GetNativeWindow() && GetNativeWindow()->IsVisible()) spectrum_.Show();
 }
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "platform/gfx/Surface.h"
 
 void CDirectUISpectrum::SetRect(int32_t x, int32_t y, int32_t width, int32_t height) {
     const bool resized = width != m_rect.width || height != m_rect.height;
@@ -16,12 +15,6 @@ void CDirectUISpectrum::SetRect(int32_t x, int32_t y, int32_t width, int32_t hei
 void CDirectUISpectrum::SetLevels(const float* levels, int count) {
     levels_ = levels;
     bar_count_ = levels ? std::max(0, count) : 0;
-    Invalidate();
-}
-
-void CDirectUISpectrum::SetBackdrop(const Surface* surface, const Rect& rect) {
-    backdrop_ = surface;
-    backdrop_rect_ = rect;
     Invalidate();
 }
 
@@ -48,9 +41,6 @@ void CDirectUISpectrum::BuildBarImage() {
 
 void CDirectUISpectrum::Draw(Graphics& g) {
     const int h = m_rect.height;
-    if (backdrop_ && backdrop_rect_.width > 0 && backdrop_rect_.height > 0) {
-        g.DrawSurface(*backdrop_, {0, 0, m_rect.width, h}, backdrop_rect_);
-    }
     if (!levels_ || h <= 0) return;
     if (!bar_image_) BuildBarImage();
     for (int b = 0; b < bar_count_; ++b) {

@@ -10,8 +10,6 @@
 #include "directui/Control.h"
 #include "platform/gfx/Bitmap.h"
 
-class Surface;
-
 class CDirectUISpectrum : public CControl {
 public:
     static constexpr int kLayoutSegmented = 2;
@@ -24,9 +22,6 @@ public:
     // Points the control at `count` levels (not owned, must outlive the control or be reset);
     // null draws no bars.
     void SetLevels(const float* levels, int count);
-    // What shows between the bars: `rect` of `surface` (e.g. the window beneath a popup), or
-    // nothing (transparent) when null.
-    void SetBackdrop(const Surface* surface, const Rect& rect);
 
     int SegmentCount() const { return segment_count_; }
     int BarWidth() const { return bar_width_; }
@@ -49,6 +44,4 @@ private:
     int gap_ = 1;
     const float* levels_ = nullptr;
     std::unique_ptr<Bitmap> bar_image_;
-    const Surface* backdrop_ = nullptr;
-    Rect backdrop_rect_;
 };

@@ -2,6 +2,7 @@
 // place beside the main window. User-interface thread only.
 #include "display/SpectrumDlg.h"
 
+#include "directui/SkinLoader.h"
 #include "platform/gui/NativeWindow.h"
 
 CSpectrumDlg::CSpectrumDlg() {
@@ -51,4 +52,23 @@ void CSpectrumDlg::Show() {
 
 void CSpectrumDlg::Hide() {
     if (NativeWindow* w = GetNativeWindow()) w->Hide();
+}
+
+void CSpectrumDlg::LoadSkinProperties(CSkinLoader* loader, bool applyPosition, int lookupMode) {
+    CWinCtrlImpl::LoadSkinProperties(loader, applyPosition, lookupMode);
+    if (!loader) return;
+    const CPropertyView node = loader->FindNode(this, GetName(), 0);
+    background_.reset();
+    node.GetImage(u"WinBkImg", background_);
+    background_colour_ = 0;
+    node.GetColour(u"PnlBkClr", background_colour_);
+    Invalidate();
+}
+
+void CSpectrumDlg::Draw(Graphics& g) {
+    const Rect all = GetClientRect();
+    g.FillRect(all, background_colour_);
+    if (background_ && background_->Width() > 0) {
+        g.DrawImage(*background_, all, {0, 0, background_->Width(), background_->Height()});
+    }
 }

@@ -1,7 +1,7 @@
 // CSpectrumDlg ("SpectrumDlg"): the small popup beside the display that shows the sixteen
 // spectrum bars (control "Spectrum"). The main window creates it at late initialisation at the
 // skin placeholder's place, moves it with itself and hides/shows it with itself; it never takes
-// the focus. Between the bars it shows the main window's pixels beneath it.
+// the focus. Its skin gives the background the bars stand on.
 // Threading: user-interface thread only.
 #pragma once
 
@@ -30,8 +30,9 @@ public:
     void MoveTo(Point screen);
     void Show();
     void Hide();
-    // The owner's pixels under the popup: `rect` of `surface` (the main window's surface).
-    void SetBackdrop(const Surface* surface, const Rect& rect) { spectrum_.SetBackdrop(surface, rect); }
+    void Draw(Graphics& g) override;
+    // Also takes the popup's background ("WinBkImg", "PnlBkClr").
+    void LoadSkinProperties(CSkinLoader* loader, bool applyPosition, int lookupMode) override;
 
     const SpectrumLevels& Levels() const { return levels_; }
     CDirectUISpectrum& Spectrum() { return spectrum_; }
@@ -40,5 +41,7 @@ public:
 
 private:
     SpectrumLevels levels_;
+    std::shared_ptr<Bitmap> background_;
+    uint32_t background_colour_ = 0;
     CDirectUISpectrum spectrum_;
 };
