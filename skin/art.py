@@ -325,7 +325,8 @@ def speed_icons(p, size=16):
         if i == 1:
             body = (''.join(f'<rect x="{xs[k] - 1}" y="{15 - hs[k]}" width="3" height="{hs[k]}" rx="0.5" '
                             f'fill="{p["speed_off"]}" opacity="0.5"/>' for k in range(4))
-                    + icon("close", 0, 0, 12, p["speed_fail"], weight=3.2))
+                    + f'<path d="M1.5 1.5l5 5m0-5l-5 5" stroke="{p["speed_fail"]}" stroke-width="2" '
+                      f'stroke-linecap="square"/>')
         frames.append(body)
     return strip(size, size, frames)
 
