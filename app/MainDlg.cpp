@@ -290,6 +290,15 @@ LRESULT CMainDlg::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     default: break;
     }
     if (OnAppMessage(msg, wParam, lParam, result)) return result;
+    const bool press = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_LBUTTONDBLCLK ||
+                       msg == WM_RBUTTONDBLCLK;
+    const bool key = msg == WM_KEYDOWN && (wParam == VK_RETURN || wParam == VK_ESCAPE);
+    const bool left = (msg == WM_ACTIVATE && wParam == 0) || msg == WM_KILLFOCUS;
+    if (press || key || left) {
+        // Notices without a time limit go once the user does something in the player.
+        tip_.Dismiss();
+        connect_tip_.Dismiss();
+    }
     return CWinCtrlImpl::WindowProc(hwnd, msg, wParam, lParam);
 }
 
@@ -524,14 +533,25 @@ void CMainDlg::SetTrayTip(const std::u16string& text) { tray_tip_ = text; }
 
 bool CMainDlg::IsTrayEnabled() const { return false; }
 
-void CMainDlg::ShowTip(const std::u16string& text, int, const std::u16string&) {
-    last_tip_ = text;
-    LX_TRACE(u"notice: " + text);
+Rect CMainDlg::WorkArea() const {
+    // Below the main window's bottom-right corner until the desktop's work area is known.
+    const Rect g = GetNativeWindow() ? GetNativeWindow()->Geometry() : Rect{0, 0, kDefaultWidth, kDefaultHeight};
+    return {g.x, g.y, g.width, g.height};
 }
 
-void CMainDlg::ShowConnectTip(const std::u16string& text, int) {
-    last_tip_ = text;
+void CMainDlg::ShowTip(const std::u16string& text, int seconds, const std::u16string& title) {
     LX_TRACE(u"notice: " + text);
+    if (options_.screenshot) return;
+    tip_.Show(text, seconds, title, nullptr, WorkArea());
+}
+
+void CMainDlg::ShowConnectTip(const std::u16string& text, int seconds) {
+    LX_TRACE(u"notice: " + text);
+    if (options_.screenshot) return;
+    // 4 right and 6 down from the tray icon's corner, then 120 left and 79 up.
+    const Rect icon = WorkArea();
+    const Point at{icon.Right() - 16 + 4 - 120, icon.Bottom() - 20 + 6 - 79};
+    connect_tip_.Show(text, seconds, {}, &at, WorkArea());
 }
 
 void CMainDlg::ShowSpeedTest(bool) {}
@@ -582,6 +602,8 @@ void CMainDlg::OnExit() {
     LX_TRACE("exit");
     if (GetNativeWindow()) GetNativeWindow()->Hide();
     spectrum_.Hide();
+    tip_.Close();
+    connect_tip_.Close();
     if (logic_) logic_->StopRequest();
     if (!options_.screenshot) {
         if (!CConfig::Instance().Save()) LX_TRACE("configuration not saved: the stored settings cannot be read");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "directui/WinCtrlImpl.h"
+#include "app/TipWnd.h"
 #include "display/SpectrumDlg.h"
 #include "net/GetAllRadioResourceHandler.h"
 #include "net/IGetRadioResourceVersion.h"
@@ -108,6 +109,10 @@ public:
     CPlayStateLogic* logic() { return logic_.get(); }
     CDisplayWnd* display() { return display_.get(); }
     CSpectrumDlg& spectrum() { return spectrum_; }
+    CTipWnd& tip() { return tip_; }
+    CTipWnd& connect_tip() { return connect_tip_; }
+    // Where notices appear when nothing else places them: the area the window's screen offers.
+    Rect WorkArea() const;
 
     // IPlayControls
     void SetPlayButtonPlaying(bool playing) override;
@@ -129,9 +134,8 @@ public:
     void ShowSpeedTest(bool show) override;
     void SetSpeedTestText(const std::u16string& text) override;
 
-    // The tray's tip as last set, and the last notices shown (tests and the log).
+    // The tray's tip as last set (tests and the log).
     const std::u16string& tray_tip() const { return tray_tip_; }
-    const std::u16string& last_tip() const { return last_tip_; }
 
 private:
     // Initialisation (the dialog's WM_INITDIALOG): configuration, skin, controls, logic, 5056.
@@ -170,7 +174,6 @@ private:
     int current_tab_ = 0;
     std::vector<Received> received_;
     std::u16string tray_tip_ = kMainWindowTitle;
-    std::u16string last_tip_;
     std::shared_ptr<Bitmap> background_;
     int background_sep_x_ = 0, background_sep_y_ = 0;
 
@@ -181,6 +184,8 @@ private:
     CMedia media_;
     std::unique_ptr<CDisplayWnd> display_;
     CSpectrumDlg spectrum_;
+    CTipWnd tip_{u"TipWnd"};
+    CTipWnd connect_tip_{u"ConnectTipWnd"};
     std::unique_ptr<IPlayClock> clock_;
     std::unique_ptr<CPlayStateLogic> logic_;
     // Controls made for the skin's named children, kept alive with the window.
