@@ -247,20 +247,20 @@ def thumb(p, size=12, on_display=False):
     return strip(size, size, frames)
 
 
-def scroll_thumb(p, w=12, h=32):
+def scroll_thumb(p, w=16, h=32):
     frames = []
     for st in STATES:
         fill = {"n": p["scroll"], "h": p["text_dim"], "p": p["text"], "d": p["surface_border"]}[st]
-        frames.append(rrect(3, 2, w - 6, h - 4, (w - 6) / 2, fill=fill))
+        frames.append(rrect(5, 2, w - 10, h - 4, (w - 10) / 2, fill=fill))
     return strip(w, h, frames)
 
 
-def scroll_buttons(p, size=12):
+def scroll_buttons(p, size=16):
     frames = []
     for glyph in ("chevron_up", "chevron_down"):
         for st in STATES:
             colour = {"n": p["scroll"], "h": p["text_dim"], "p": p["text"], "d": p["surface_border"]}[st]
-            frames.append(icon(glyph, 0, 0, size, colour, weight=2.4))
+            frames.append(icon(glyph, 2, 2, size - 4, colour, weight=2.4))
     return strip(size, size, frames)
 
 
@@ -350,7 +350,7 @@ def expand_buttons(p, size=16):
                               icon("chevron_down", 2, 2, 12, p["text_dim"], weight=2.2)])
 
 
-def head_items(p, w=40, h=22):
+def head_items(p, w=40, h=20):
     frames = []
     for st in STATES:
         fill = {"n": p["head_bg"], "h": p["hover"], "p": p["pressed"], "d": p["head_bg"]}[st]
@@ -468,7 +468,7 @@ def images(p, presets):
         "head_item.png": head_items(p),
         "head_sort.png": strip(10, 10, [icon("chevron_up", 0, 0, 10, p["text_dim"], weight=2.6),
                                         icon("chevron_down", 0, 0, 10, p["text_dim"], weight=2.6)]),
-        "sbar_bk.png": (12, 24, f'<rect x="0" y="0" width="12" height="24" fill="{p["surface"]}"/>'),
+        "sbar_bk.png": (16, 24, f'<rect x="0" y="0" width="16" height="24" fill="{p["surface"]}"/>'),
         "sbar_thumb.png": scroll_thumb(p),
         "sbar_btn.png": scroll_buttons(p),
         "split_bar.png": splitter_bar(p),

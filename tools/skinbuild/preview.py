@@ -239,10 +239,10 @@ def _tree(cv, skin, el, ox, oy, rows, header, playing=-1, selected=-1, hot=-1, s
     x, y, w, h = _off(_pos(el), ox, oy)
     cv.fill((x, y, w, h), el.get("TeLstBkClr"))
     head_h = 0
-    sbw = 12 if scroll else 0
+    sbw = 16 if scroll else 0
     cw = w - sbw
     if header is not None:
-        head_h = 22
+        head_h = 20
         head_img = skin.common_attr("DirectUIHead", "HeadItemImg")
         cols = widths or [cw]
         cx = x
@@ -289,10 +289,10 @@ def _tree(cv, skin, el, ox, oy, rows, header, playing=-1, selected=-1, hot=-1, s
         sb_x = x + w - sbw
         cv.grid(skin.common_attr("DirectUIScrollBar", "SBrBkImg"), (sb_x, y + head_h, sbw, h - head_h))
         btn = skin.common_attr("DirectUIScrollBar", "SBrBtnImg")
-        cv.frame(btn, (sb_x, y + head_h, 12, 12), 8, 0)
-        cv.frame(btn, (sb_x, y + h - 12, 12, 12), 8, 4)
-        cv.grid(skin.common_attr("DirectUIScrollBar", "SBrThumbImg"), (sb_x, y + head_h + 14, 12, 90), frames=4,
-                index=1, sepx=6, sepy=16)
+        cv.frame(btn, (sb_x, y + head_h, 16, 16), 8, 0)
+        cv.frame(btn, (sb_x, y + h - 16, 16, 16), 8, 4)
+        cv.grid(skin.common_attr("DirectUIScrollBar", "SBrThumbImg"), (sb_x, y + head_h + 18, 16, 90), frames=4,
+                index=1, sepx=8, sepy=16)
     cv.outline((x, y, w, h), el.get("TeLstFrameClr"))
 
 
@@ -335,7 +335,7 @@ def compose_main(skin, cv, tab=0):
     if tab == 0:
         tree = frame.find("svrtree")
         _tree(cv, skin, tree, fx, fy, CATALOGUE_ROWS, ["共有9286个电台", ""], playing=1, selected=2, hot=4,
-              widths=[int(tree.get("Column0Width")), _pos(tree)[2] - 12 - int(tree.get("Column0Width"))])
+              widths=[int(tree.get("Column0Width")), _pos(tree)[2] - 16 - int(tree.get("Column0Width"))])
         buttons = ("AddButton", "EditButton", "FindButton", "TestButton")
     elif tab == 1:
         tree = frame.find("favtree")
