@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -30,6 +31,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/RuntimeFolder.h"
 #include "platform/Sync.h"
 #include "platform/Text.h"
 #include "platform/Trace.h"
@@ -119,6 +121,7 @@ struct WindowRecord {
     std::string socket_path;                     // titled local windows: where we listen; remote: where to post
     int listen_fd = -1;
     bool remote = false;
+    std::vector<UINT> accepted;                  // from other processes besides the raise request; guarded by g_registry_mutex
 };
 
 std::mutex g_registry_mutex;
@@ -144,13 +147,6 @@ struct Packet {
     int64_t lparam;
 };
 constexpr uint32_t kPacketMagic = 0x4D57584C;  // "LXWM"
-
-std::string RuntimeFolder() {
-    const char* run = std::getenv("XDG_RUNTIME_DIR");
-    std::string dir = run && *run ? std::string(run) + "/loxanradio" : "/tmp/loxanradio-" + std::to_string(getuid());
-    mkdir(dir.c_str(), 0700);
-    return dir;
-}
 
 // Socket files are named after the title's UTF-8 bytes in hex, then the owning process id.
 std::string TitleKey(std::u16string_view title) {
@@ -193,7 +189,9 @@ bool SendPacket(const std::string& path, UINT msg, WPARAM wParam, LPARAM lParam)
     return n == static_cast<ssize_t>(sizeof(p));
 }
 
-// Accepts posts from other processes for every titled window of this process.
+// Accepts posts from other processes for every titled window of this process. Connections are
+// read without blocking and each gets kClientTimeoutMs to deliver its packet, so a client that
+// stalls or leaves mid-packet holds nobody else up; a stop request ends the thread at once.
 class Listener {
 public:
     static Listener& Instance() {
@@ -203,10 +201,20 @@ public:
 
     void Add(uintptr_t handle, int fd) {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (thread_ && owner_ != getpid()) {
+            // A forked child: the parent's thread does not exist here and its sockets are not ours.
+            (void)thread_.release();
+            for (auto& [h, f] : fds_) close(f);
+            fds_.clear();
+            close(wake_[0]), close(wake_[1]);
+            wake_[0] = wake_[1] = -1;
+            clients_.clear();
+        }
         fds_[handle] = fd;
-        if (!thread_.joinable()) {
+        if (!thread_) {
             if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) return;
-            thread_ = std::thread([this] { Run(); });
+            owner_ = getpid();
+            thread_ = std::make_unique<std::thread>([this] { Run(); });
         }
         Poke();
     }
@@ -226,13 +234,27 @@ public:
             stop_ = true;
             Poke();
         }
-        if (thread_.joinable()) thread_.join();
+        if (thread_ && owner_ == getpid()) thread_->join();
+        if (owner_ != getpid()) (void)thread_.release();
         for (auto& [h, fd] : fds_) close(fd);
         for (int fd : closing_) close(fd);
+        for (const Client& c : clients_) close(c.fd);
         if (wake_[0] >= 0) close(wake_[0]), close(wake_[1]);
     }
 
 private:
+    static constexpr uint32_t kClientTimeoutMs = 1000;
+    static constexpr size_t kMaxClients = 16;
+
+    // A connection whose packet is still arriving. Listener thread only.
+    struct Client {
+        int fd;
+        uintptr_t handle;
+        uint64_t deadline;
+        size_t got = 0;
+        Packet packet{};
+    };
+
     void Poke() {
         if (wake_[1] >= 0) {
             const char c = 1;
@@ -256,46 +278,118 @@ private:
                     handles.push_back(h);
                 }
             }
-            if (poll(fds.data(), fds.size(), -1) < 0) continue;
+            const size_t first_client = fds.size();
+            int timeout = -1;
+            const uint64_t now = GetTickCount64();
+            for (const Client& c : clients_) {
+                fds.push_back({c.fd, POLLIN, 0});
+                const int left = c.deadline > now ? static_cast<int>(c.deadline - now) : 0;
+                timeout = timeout < 0 ? left : std::min(timeout, left);
+            }
+            if (poll(fds.data(), fds.size(), timeout) < 0) continue;
             if (fds[0].revents) {
                 char buf[64];
                 while (read(wake_[0], buf, sizeof(buf)) > 0) {
                 }
             }
-            for (size_t i = 1; i < fds.size(); ++i) {
-                if (!(fds[i].revents & POLLIN)) continue;
-                {
-                    // The descriptor may have been closed since the poll began.
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    auto it = fds_.find(handles[i]);
-                    if (it == fds_.end() || it->second != fds[i].fd) continue;
+            // Clients first: accepting appends to clients_, whose indices match fds from first_client.
+            std::vector<Client> still;
+            for (size_t i = 0; i < clients_.size(); ++i) {
+                Client& c = clients_[i];
+                const bool waiting = fds[first_client + i].revents ? ReadSome(c) : true;
+                if (waiting && GetTickCount64() < c.deadline) {
+                    still.push_back(c);
+                    continue;
                 }
-                const int client = accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
-                if (client < 0) continue;
-                pollfd pc{client, POLLIN, 0};
-                Packet p{};
-                if (poll(&pc, 1, 1000) > 0 && recv(client, &p, sizeof(p), MSG_WAITALL) == sizeof(p) &&
-                    p.magic == kPacketMagic) {
-                    PostMessage(ToHandle(handles[i]), p.msg, static_cast<WPARAM>(p.wparam),
-                                static_cast<LPARAM>(p.lparam));
-                }
-                close(client);
+                if (waiting) LX_TRACE("a cross-process client sent no whole packet in time");
+                close(c.fd);
+            }
+            clients_.swap(still);
+            for (size_t i = 1; i < first_client; ++i) {
+                if (fds[i].revents & POLLIN) Accept(fds[i].fd, handles[i]);
             }
         }
     }
+
+    // Reads what is there; true while the client is still owed bytes and still connected.
+    bool ReadSome(Client& c) {
+        for (;;) {
+            const ssize_t n = recv(c.fd, reinterpret_cast<char*>(&c.packet) + c.got, sizeof(Packet) - c.got,
+                                   MSG_DONTWAIT);
+            if (n > 0) {
+                c.got += static_cast<size_t>(n);
+                if (c.got < sizeof(Packet)) continue;
+                Deliver(c.handle, c.packet);
+                return false;
+            }
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+            if (n < 0 && errno == EINTR) continue;
+            return false;  // gone mid-packet or error
+        }
+    }
+
+    void Accept(int listen_fd, uintptr_t handle) {
+        for (;;) {
+            const int fd = accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0) return;
+            {
+                // The descriptor may have been closed since the poll began.
+                std::lock_guard<std::mutex> lock(mutex_);
+                auto it = fds_.find(handle);
+                if (it == fds_.end() || it->second != listen_fd) {
+                    close(fd);
+                    return;
+                }
+            }
+            if (clients_.size() >= kMaxClients) {
+                // Too many half-sent packets at once: the oldest waiter makes room.
+                LX_TRACE("too many cross-process clients; dropping the oldest");
+                close(clients_.front().fd);
+                clients_.erase(clients_.begin());
+            }
+            Client c{fd, handle, GetTickCount64() + kClientTimeoutMs};
+            if (ReadSome(c)) {
+                clients_.push_back(c);
+            } else {
+                close(fd);
+            }
+        }
+    }
+
+    void Deliver(uintptr_t handle, const Packet& p);
 
     std::mutex mutex_;
     std::unordered_map<uintptr_t, int> fds_;  // guarded by mutex_
     std::vector<int> closing_;                // guarded by mutex_
     bool stop_ = false;                       // guarded by mutex_
     int wake_[2] = {-1, -1};
-    std::thread thread_;
+    pid_t owner_ = 0;  // the process that started thread_
+    std::unique_ptr<std::thread> thread_;
+    std::vector<Client> clients_;  // listener thread only
 };
+
+// Only what crosses processes by design reaches the window: anything else could carry a number
+// this process would take for one of its own pointers.
+void Listener::Deliver(uintptr_t handle, const Packet& p) {
+    bool accepted = p.magic == kPacketMagic && p.msg == WM_LX_FOREGROUND;
+    if (p.magic == kPacketMagic && !accepted) {
+        std::shared_ptr<WindowRecord> rec = Lookup(ToHandle(handle));
+        std::lock_guard<std::mutex> lock(g_registry_mutex);
+        accepted = rec && std::find(rec->accepted.begin(), rec->accepted.end(), p.msg) != rec->accepted.end();
+    }
+    if (!accepted) {
+        LX_TRACE(Format(u"dropped message %u from another process", p.msg));
+        return;
+    }
+    PostMessage(ToHandle(handle), p.msg, static_cast<WPARAM>(p.wparam), static_cast<LPARAM>(p.lparam));
+}
 
 // Listens for the titled window; false when the socket cannot be made (the window still works
 // inside the process).
 bool Publish(uintptr_t handle, WindowRecord& rec) {
-    rec.socket_path = RuntimeFolder() + "/w-" + TitleKey(rec.title) + "-" + std::to_string(getpid()) + "-" +
+    const std::string folder = RuntimeFolder();
+    if (folder.empty()) return false;
+    rec.socket_path = folder + "/w-" + TitleKey(rec.title) + "-" + std::to_string(getpid()) + "-" +
                       std::to_string(handle) + ".sock";
     sockaddr_un addr;
     if (!FillAddress(rec.socket_path, addr)) return false;
@@ -618,6 +712,7 @@ HWND FindWindow(std::u16string_view title) {
         }
     }
     const std::string folder = RuntimeFolder();
+    if (folder.empty()) return nullptr;
     const std::string prefix = "w-" + TitleKey(title) + "-";
     DIR* dir = opendir(folder.c_str());
     if (!dir) return nullptr;
@@ -651,6 +746,14 @@ HWND FindWindow(std::u16string_view title) {
 }
 
 bool SetForegroundWindow(HWND hwnd) { return PostMessage(hwnd, WM_LX_FOREGROUND, 0, 0); }
+
+bool AcceptFromOtherProcesses(HWND hwnd, std::initializer_list<UINT> messages) {
+    std::shared_ptr<WindowRecord> rec = Lookup(hwnd);
+    if (!rec || rec->remote) return false;
+    std::lock_guard<std::mutex> lock(g_registry_mutex);
+    rec->accepted.insert(rec->accepted.end(), messages.begin(), messages.end());
+    return true;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Message loop

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -95,6 +96,10 @@ LRESULT DispatchMessage(const MSG& msg);
 HWND FindWindow(std::u16string_view title);
 // Asks the window (here or in another process) to come to the front by posting WM_LX_FOREGROUND.
 bool SetForegroundWindow(HWND hwnd);
+// Posts from other processes reach a titled window only for WM_LX_FOREGROUND and the messages
+// named here (added to those named before); the rest is dropped and traced, since another
+// process's numbers must never be taken for pointers of ours. False for a handle not of ours.
+bool AcceptFromOtherProcesses(HWND hwnd, std::initializer_list<UINT> messages);
 
 // How a thread waits for messages. The default waits on a condition variable; the GUI installs a
 // pump that runs Qt's event loop while waiting, so Qt input reaches the windows during the wait.
