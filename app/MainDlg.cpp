@@ -78,6 +78,8 @@ bool CMainDlg::Create(HWND owner) {
     const Rect place{200, 80, kDefaultWidth, kDefaultHeight};
     const std::u16string_view title = options_.screenshot ? std::u16string_view() : std::u16string_view(kMainWindowTitle);
     if (!CreateHostWindow(owner, place, title, &CSkinLoader::Instance(), 0)) return false;
+    // What a second copy and the companion application may post to us.
+    if (!options_.screenshot) AcceptFromOtherProcesses(GetHwnd(), {kMsgRestore, kMsgCommandLine, WM_LX_STOP_REQUEST});
     return true;
 }
 
@@ -562,6 +564,10 @@ void CMainDlg::SetSpeedTestText(const std::u16string&) {}
 
 void CMainDlg::Draw(Graphics& g) {
     const Rect all = GetClientRect();
+    if (!first_frame_traced_ && GetNativeWindow() && GetNativeWindow()->IsVisible()) {
+        first_frame_traced_ = true;  // the start-up benchmark waits for this line
+        LX_TRACE("first frame painted");
+    }
     if (background_ && background_->Width() > 0) {
         g.DrawImage(*background_, all, {0, 0, background_->Width(), background_->Height()});
     } else {

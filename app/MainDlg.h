@@ -171,6 +171,7 @@ private:
     bool skin_loaded_ = false;
     bool exiting_ = false;
     bool topmost_ = false;
+    bool first_frame_traced_ = false;
     int current_tab_ = 0;
     std::vector<Received> received_;
     std::u16string tray_tip_ = kMainWindowTitle;
