@@ -483,10 +483,12 @@ uint32_t NextTimerWait(const ThreadQueue& q) {
 
 bool HasWork(const ThreadQueue& q) { return !q.posted.empty() || !q.sends.empty() || q.quit; }
 
-// Waits until a message, a send or a due timer is there, or timeout_ms passes.
-bool WaitOn(ThreadQueue& q, uint32_t timeout_ms) {
+// Waits until a message, a send or a due timer is there, or timeout_ms passes. With `done`, also
+// returns once *done is set: a pump's platform events (a click closing a popup) may set it.
+bool WaitOn(ThreadQueue& q, uint32_t timeout_ms, const bool* done = nullptr) {
     const uint64_t deadline = timeout_ms == kInfinite ? UINT64_MAX : GetTickCount64() + timeout_ms;
     for (;;) {
+        if (done && *done) return false;
         uint32_t wait_ms;
         {
             std::unique_lock<std::mutex> lock(q.mutex);
@@ -817,9 +819,11 @@ bool MessageLoop::RunModal(const bool* done) {
     while (!*done) {
         MSG msg;
         int idle_count = 0;
-        while (!TakeMessage(q, &msg, true)) {
-            if (!OnIdle(idle_count++)) WaitOn(q, kInfinite);
+        bool took = false;
+        while (!*done && !(took = TakeMessage(q, &msg, true))) {
+            if (!OnIdle(idle_count++)) WaitOn(q, kInfinite, done);
         }
+        if (!took) break;
         if (msg.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(msg.wParam));
             quit = true;

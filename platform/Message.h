@@ -147,12 +147,17 @@ public:
 
     // Runs until WM_QUIT; returns its exit code.
     virtual int Run();
-    // Runs until *done becomes true (checked after each message) or WM_QUIT arrives; returns
-    // false when it ended on WM_QUIT (which is then posted again).
+    // Runs until *done becomes true or WM_QUIT arrives; returns false when it ended on WM_QUIT
+    // (which is then posted again). *done is checked after each message and after each batch of
+    // platform events, so a dialog, message box or popup menu ends as soon as its flag is set,
+    // whoever sets it. Timers, posts and sends from other threads are served meanwhile.
     bool RunModal(const bool* done);
 
     // The loop registered for the calling thread (the innermost running one), or nullptr.
     static MessageLoop* ForCurrentThread();
+    // Runs the filters on a message that reaches a window directly instead of through the queue
+    // (native key input): true when a filter took it and the window must not see it.
+    bool FilterMessage(MSG* msg) { return PreTranslateMessage(msg); }
 
 protected:
     virtual bool PreTranslateMessage(MSG* msg);

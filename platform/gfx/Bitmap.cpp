@@ -32,8 +32,10 @@ std::unique_ptr<Bitmap> Bitmap::Decode(const void* data, size_t size) {
     QImage image;
     if (!reader.read(&image) || image.isNull()) return nullptr;
     if (static_cast<int64_t>(image.width()) * image.height() > kMaxPixels) return nullptr;
+    const bool has_alpha = image.hasAlphaChannel();
     image = image.convertToFormat(QImage::Format_ARGB32);
     auto bitmap = std::make_unique<Bitmap>(image.width(), image.height());
+    bitmap->has_alpha_ = has_alpha;
     for (int y = 0; y < image.height(); ++y) {
         std::memcpy(bitmap->pixels_.data() + static_cast<size_t>(y) * image.width(), image.constScanLine(y),
                     static_cast<size_t>(image.width()) * 4);

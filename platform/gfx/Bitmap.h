@@ -12,10 +12,16 @@ class Bitmap {
 public:
     Bitmap(int width, int height, uint32_t fill = 0);
 
-    // Decodes PNG, BMP, JPEG or GIF bytes; nullptr when the bytes are not an image.
+    // Decodes PNG, BMP, JPEG or GIF bytes; nullptr when the bytes are not an image. The result
+    // remembers whether the file had an alpha channel (JPEG, BMP and 24-bit PNG have none).
     static std::unique_ptr<Bitmap> Decode(const void* data, size_t size);
     // Writes PNG bytes (for tests and tools); false on failure.
     bool SavePng(const char* path) const;
+
+    // Whether the pixels carry their own alpha (true for bitmaps made in memory). Only images
+    // with alpha are tinted as skin images; only images without alpha use the colour key.
+    bool HasAlpha() const { return has_alpha_; }
+    void SetHasAlpha(bool has_alpha) { has_alpha_ = has_alpha; }
 
     int Width() const { return width_; }
     int Height() const { return height_; }
@@ -27,5 +33,6 @@ public:
 private:
     int width_;
     int height_;
+    bool has_alpha_ = true;
     std::vector<uint32_t> pixels_;
 };

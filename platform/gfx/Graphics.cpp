@@ -217,7 +217,8 @@ void Graphics::DrawImage(const Bitmap& image, const Rect& dest, const Rect& src,
     }
     QImage source = WrapConst(image.Pixels(), image.Width(), image.Height(), QImage::Format_ARGB32);
     QRect sourceRect = ToQ(s);
-    if (useColourKey) {
+    // An image with its own alpha says itself what is transparent; the key is for images without.
+    if (useColourKey && !image.HasAlpha()) {
         source = source.copy(sourceRect);
         sourceRect = QRect(0, 0, s.width, s.height);
         for (int y = 0; y < source.height(); ++y) {

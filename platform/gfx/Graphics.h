@@ -68,7 +68,8 @@ public:
     // Linear gradient from `from` to `to`, top to bottom when vertical, else left to right.
     void FillGradient(const Rect& r, uint32_t from, uint32_t to, bool vertical);
     // Draws src of the image into dest (scaled when the sizes differ), alpha 0..255 multiplies
-    // the image's own alpha; with the colour key, pixels of exactly `key` are transparent.
+    // the image's own alpha; with the colour key, pixels of exactly `key` are transparent in an
+    // image without alpha (Bitmap::HasAlpha false; images with alpha ignore the key).
     void DrawImage(const Bitmap& image, const Rect& dest, const Rect& src, uint8_t alpha = 255,
                    bool useColourKey = false, uint32_t key = 0xFFFF00FF);
     void DrawSurface(const Surface& image, const Rect& dest, const Rect& src, uint8_t alpha = 255);

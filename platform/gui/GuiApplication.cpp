@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 
 #include "platform/Message.h"
@@ -48,11 +49,19 @@ private:
 };
 }  // namespace
 
+void SelectDisplayBackend() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    const char* display = std::getenv("DISPLAY");
+    if ((platform && *platform) || !(display && *display)) return;
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
 void EnsureGuiApplication() {
     if (QCoreApplication::instance()) {
         LX_ASSERT(qobject_cast<QGuiApplication*>(QCoreApplication::instance()));
         return;
     }
+    SelectDisplayBackend();
     static int argc = 1;
     static char name[] = "loxanradio";
     static char* argv[] = {name, nullptr};

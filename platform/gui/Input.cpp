@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 
+#include "platform/Sync.h"
 #include "platform/gui/GuiApplication.h"
 
 uint32_t VirtualKeyFromQtKey(int qt_key, bool keypad) {
@@ -98,4 +99,21 @@ Point GetCursorPos() {
     EnsureGuiApplication();
     const QPoint p = QCursor::pos();
     return {p.x(), p.y()};
+}
+
+int16_t GetKeyState(uint32_t vk) { return IsKeyDown(vk) ? static_cast<int16_t>(0x8000) : 0; }
+
+bool FilterKeyMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    MessageLoop* loop = MessageLoop::ForCurrentThread();
+    if (!loop) return false;
+    MSG msg{hwnd, message, wParam, lParam, GetTickCount()};
+    return loop->FilterMessage(&msg);
+}
+
+LPARAM KeyMessageLParam(uint32_t scan_code, bool alt, bool repeat, bool up) {
+    LPARAM l = 1 | (static_cast<LPARAM>(scan_code & 0xFF) << 16);
+    if (alt) l |= LPARAM{1} << 29;
+    if (repeat || up) l |= LPARAM{1} << 30;
+    if (up) l |= LPARAM{1} << 31;
+    return l;
 }

@@ -17,6 +17,7 @@ constexpr UINT WM_SETFOCUS = 0x0007;
 constexpr UINT WM_KILLFOCUS = 0x0008;
 constexpr UINT WM_PAINT = 0x000F;          // lParam: const Rect* of the client area to repaint
 constexpr UINT WM_SHOWWINDOW = 0x0018;     // wParam: 1 shown, 0 hidden
+constexpr UINT WM_CANCELMODE = 0x001F;     // posted to a popup closed by a click outside it
 constexpr UINT WM_SETCURSOR = 0x0020;      // wParam: hwnd; lParam: hit-test code | mouse message << 16
 constexpr UINT WM_NCHITTEST = 0x0084;      // lParam: screen point; answer: HT*
 constexpr UINT WM_KEYDOWN = 0x0100;
@@ -91,5 +92,13 @@ inline constexpr Point PointFromLParam(LPARAM l) {
 uint32_t VirtualKeyFromQtKey(int qt_key, bool keypad);
 // Whether a key is held now: VK_SHIFT, VK_CONTROL, VK_MENU (Alt) and the mouse buttons 1, 2, 4.
 bool IsKeyDown(uint32_t vk);
+// The original platform's form of the same: the high bit (0x8000) set while the key is held.
+int16_t GetKeyState(uint32_t vk);
+// Native key input passes here before the window procedure sees it: the message goes through the
+// filters of the thread's innermost loop (accelerator tables, dialog keys). True when a filter
+// took it. `msg` is WM_KEYDOWN/UP, WM_SYSKEYDOWN/UP or WM_CHAR for `hwnd`.
+bool FilterKeyMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// The key-message lParam of a key event: repeat count 1, scan code, Alt, previous state, up.
+LPARAM KeyMessageLParam(uint32_t scan_code, bool alt, bool repeat, bool up);
 // The pointer's position on the screen.
 Point GetCursorPos();

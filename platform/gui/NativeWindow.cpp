@@ -125,6 +125,7 @@ public:
 
     bool in_paint = false;
     QRect paint_rect;
+    QRegion alpha_mask;  // the opaque pixels' shape last given to setMask (no compositor)
 
 protected:
     bool event(QEvent* e) override {
@@ -228,6 +229,12 @@ protected:
     }
 
     void closeEvent(QCloseEvent* e) override {
+        if (window_ && (window_->Flags() & NativeWindow::kPopup)) {
+            // Qt closes a popup on a click outside it: let it go and tell the owner of the menu.
+            e->accept();
+            PostMessage(window_->Handle(), WM_CANCELMODE, 0, 0);
+            return;
+        }
         // The procedure decides (it may destroy the window); never from inside Qt's handler.
         e->ignore();
         if (window_) PostMessage(window_->Handle(), WM_CLOSE, 0, 0);
@@ -270,17 +277,20 @@ private:
         const bool keypad = e->modifiers() & Qt::KeypadModifier;
         const uint32_t vk = VirtualKeyFromQtKey(e->key(), keypad);
         const bool alt = e->modifiers() & Qt::AltModifier;
-        LPARAM l = 1 | (static_cast<LPARAM>(e->nativeScanCode() & 0xFF) << 16);
-        if (alt) l |= LPARAM{1} << 29;
-        if (e->isAutoRepeat() || !down) l |= LPARAM{1} << 30;
-        if (!down) l |= LPARAM{1} << 31;
+        const LPARAM l = KeyMessageLParam(e->nativeScanCode(), alt, e->isAutoRepeat(), !down);
         const bool sys = alt || vk == VK_F1 + 9;  // F10 and Alt combinations are system keys
+        const HWND hwnd = window_->Handle();
+        // The loop's filters (accelerators, dialog keys) see the key before the procedure does.
         if (vk != 0) {
-            window_->Send(down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP), vk, l);
+            const UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+            if (FilterKeyMessage(hwnd, msg, vk, l)) return;
+            if (!window_) return;
+            window_->Send(msg, vk, l);
         }
         if (!down || !window_ || sys) return;
         const QString text = e->text();
         for (QChar c : text) {
+            if (!window_ || FilterKeyMessage(hwnd, WM_CHAR, c.unicode(), l)) return;
             if (!window_) return;
             window_->Send(WM_CHAR, c.unicode(), l);
         }
@@ -369,15 +379,10 @@ bool NativeWindow::IsCompositing() {
 // ---------------------------------------------------------------------------------------------
 // NativeWindow
 
-NativeWindow::NativeWindow(HWND hwnd, HWND owner) : hwnd_(hwnd) {
+NativeWindow::NativeWindow(HWND hwnd, HWND owner) : hwnd_(hwnd), owner_(owner) {
     EnsureGuiApplication();
     widget_ = new NativeWindowWidget(this);
     ApplyFlags();
-    if (NativeWindow* o = FromHandle(owner)) {
-        widget_->winId();
-        o->widget_->winId();
-        if (widget_->windowHandle()) widget_->windowHandle()->setTransientParent(o->widget_->windowHandle());
-    }
     t_windows[hwnd] = this;
 }
 
@@ -406,6 +411,7 @@ void NativeWindow::SetGeometry(const Rect& r) {
     if (widget_->geometry() != QRect(r.x, r.y, w, h)) widget_->setGeometry(r.x, r.y, w, h);
     if (surface_.Width() != w || surface_.Height() != h || surface_.Data() == nullptr) {
         surface_.Resize(w, h);
+        widget_->alpha_mask = QRegion();
         Send(WM_SIZE, widget_->isMinimized() ? SIZE_MINIMIZED : SIZE_RESTORED, MakePointLParam(w, h));
     }
 }
@@ -445,9 +451,16 @@ void NativeWindow::SetFlags(uint32_t flags) {
 void NativeWindow::ApplyFlags() {
     const bool visible = widget_->isVisible();
     Qt::WindowFlags f = Qt::FramelessWindowHint | ((flags_ & kTool) ? Qt::Tool : Qt::Window);
+    if (flags_ & kPopup) f = Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
     if (flags_ & kTopmost) f |= Qt::WindowStaysOnTopHint;
     if (flags_ & kNoActivate) f |= Qt::WindowDoesNotAcceptFocus;
     widget_->setWindowFlags(f);
+    // setWindowFlags makes a new native window: keep it transient for its owner.
+    if (NativeWindow* o = FromHandle(owner_)) {
+        widget_->winId();
+        o->widget_->winId();
+        if (widget_->windowHandle()) widget_->windowHandle()->setTransientParent(o->widget_->windowHandle());
+    }
     widget_->setFocusPolicy((flags_ & kNoActivate) ? Qt::NoFocus : Qt::StrongFocus);
     if (visible) Show(false);
 }
@@ -475,17 +488,30 @@ void NativeWindow::UpdateMask() {
         for (const Rect& r : region_) region += ToQ(r);
         widget_->setMask(region);
     } else if (shape_ == Shape::Translucent && !IsCompositing() && surface_.Width() > 0 && surface_.Height() > 0) {
-        const QImage image(reinterpret_cast<const uchar*>(surface_.Data()), surface_.Width(), surface_.Height(),
-                           surface_.Width() * 4, QImage::Format_ARGB32_Premultiplied);
-        widget_->setMask(QBitmap::fromImage(image.createAlphaMask()));
+        widget_->alpha_mask = QRegion();
+        UpdateAlphaMask({0, 0, surface_.Width(), surface_.Height()});
     } else {
+        widget_->alpha_mask = QRegion();
         widget_->clearMask();
     }
 }
 
+void NativeWindow::UpdateAlphaMask(const Rect& r) {
+    const Rect area = r.Intersect({0, 0, surface_.Width(), surface_.Height()});
+    if (area.IsEmpty()) return;
+    const QImage image(reinterpret_cast<const uchar*>(surface_.Data()), surface_.Width(), surface_.Height(),
+                       surface_.Width() * 4, QImage::Format_ARGB32_Premultiplied);
+    const QRect q = ToQ(area);
+    const QRegion opaque = QRegion(QBitmap::fromImage(image.copy(q).createAlphaMask())).translated(q.topLeft());
+    const QRegion mask = widget_->alpha_mask.subtracted(QRegion(q)).united(opaque);
+    if (mask == widget_->alpha_mask && !mask.isEmpty()) return;
+    widget_->alpha_mask = mask;
+    widget_->setMask(mask.isEmpty() ? QRegion(0, 0, 1, 1) : mask);
+}
+
 void NativeWindow::Present(const Rect& r) {
     if (r.IsEmpty()) return;
-    if (shape_ == Shape::Translucent && !IsCompositing()) UpdateMask();
+    if (shape_ == Shape::Translucent && !IsCompositing()) UpdateAlphaMask(r);
     if (!widget_->isVisible()) return;
     const QRect q = ToQ(r);
     // The paint in progress puts its own rectangle on the screen; only what lies outside it needs

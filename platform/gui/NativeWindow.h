@@ -22,6 +22,10 @@ public:
     static constexpr uint32_t kTopmost = 0x1;     // stays above normal windows
     static constexpr uint32_t kTool = 0x2;        // no task-bar entry
     static constexpr uint32_t kNoActivate = 0x4;  // showing or clicking it does not take the focus
+    // A transient popup of its owner (menus, sub-menus, tips): placed at absolute screen points,
+    // it takes the pointer and keyboard while shown and closes itself on a click outside, which
+    // posts WM_CANCELMODE to its handle (an owner's RunModal ends on that).
+    static constexpr uint32_t kPopup = 0x8;
 
     enum class Shape {
         Plain,        // rectangle, transparent pixels show black
@@ -30,7 +34,7 @@ public:
     };
 
     // A hidden window for `hwnd` (which must be a window of the calling thread); `owner` keeps it
-    // above its owner window when given.
+    // above its owner window when given (and makes a popup transient for it).
     explicit NativeWindow(HWND hwnd, HWND owner = nullptr);
     ~NativeWindow();
     NativeWindow(const NativeWindow&) = delete;
@@ -62,6 +66,8 @@ public:
     void SetShape(Shape shape);
     Shape GetShape() const { return shape_; }
     // The window's region in Region mode (client coordinates); empty restores the rectangle.
+    // Without a compositor a Translucent window's shape follows its opaque pixels; Present
+    // updates it only inside the presented area and only when it changed.
     void SetRegion(const std::vector<Rect>& rects);
     // Whether a compositor can show per-pixel alpha on this desktop.
     static bool IsCompositing();
@@ -90,8 +96,10 @@ private:
     LRESULT Send(UINT msg, WPARAM wParam, LPARAM lParam);
     void ApplyFlags();
     void UpdateMask();
+    void UpdateAlphaMask(const Rect& r);
 
     HWND hwnd_;
+    HWND owner_;
     class NativeWindowWidget* widget_ = nullptr;
     Surface surface_;
     uint32_t flags_ = 0;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
+
 #include <string>
 
 #include "tests/support/TestSupport.h"
@@ -48,4 +51,29 @@ TEST(BitmapTest, RefusesAHeaderDeclaringGiganticDimensions) {
     bmp[26] = 1;
     bmp[28] = 32;
     EXPECT_FALSE(Bitmap::Decode(bmp.data(), bmp.size()));
+}
+
+TEST(BitmapTest, RemembersWhetherTheFileHadAlpha) {
+    const struct {
+        QImage::Format format;
+        const char* type;
+        bool alpha;
+    } cases[] = {
+        {QImage::Format_ARGB32, "PNG", true},
+        {QImage::Format_RGB888, "PNG", false},
+        {QImage::Format_RGB32, "JPEG", false},
+        {QImage::Format_RGB888, "BMP", false},
+    };
+    for (const auto& c : cases) {
+        QImage image(4, 4, c.format);
+        image.fill(QColor(10, 200, 30, c.alpha ? 128 : 255));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(image.save(&buffer, c.type)) << c.type;
+        auto decoded = Bitmap::Decode(bytes.constData(), static_cast<size_t>(bytes.size()));
+        ASSERT_TRUE(decoded) << c.type;
+        EXPECT_EQ(decoded->HasAlpha(), c.alpha) << c.type << " " << c.format;
+    }
+    EXPECT_TRUE(Bitmap(2, 2).HasAlpha());  // made in memory: 32-bit ARGB
 }

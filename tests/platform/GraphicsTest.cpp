@@ -68,18 +68,22 @@ TEST(GraphicsTest, ImagesWithSourceRectanglesAlphaAndColourKey) {
     Bitmap image(4, 2, 0xFF0000FF);
     image.SetPixel(2, 0, 0xFFFF00FF);  // the colour key
     image.SetPixel(3, 0, 0x80FF0000);
+    Bitmap opaque = image;
+    opaque.SetHasAlpha(false);
     Surface s(20, 10);
     {
         Graphics g(s);
         g.FillRect({0, 0, 20, 10}, 0xFFFFFFFF);
         g.DrawImage(image, {0, 0, 4, 2}, {0, 0, 4, 2});
-        g.DrawImage(image, {0, 4, 4, 2}, {0, 0, 4, 2}, 255, true);
+        g.DrawImage(opaque, {0, 4, 4, 2}, {0, 0, 4, 2}, 255, true);
+        g.DrawImage(image, {5, 4, 4, 2}, {0, 0, 4, 2}, 255, true);  // has alpha: the key is ignored
         g.DrawImage(image, {10, 0, 8, 4}, {2, 0, 2, 2});  // source rectangle scaled up 4x2
         g.DrawImage(image, {0, 8, 2, 2}, {0, 0, 2, 2}, 128);
     }
     EXPECT_EQ(s.Pixel(0, 0), 0xFF0000FFu);
     EXPECT_EQ(s.Pixel(2, 0), 0xFFFF00FFu);             // no key: drawn
     EXPECT_EQ(s.Pixel(2, 4), 0xFFFFFFFFu);             // key: transparent
+    EXPECT_EQ(s.Pixel(7, 4), 0xFFFF00FFu);             // key ignored for an image with alpha
     EXPECT_TRUE(Near(s.Pixel(3, 0), 0xFFFF7F7F));      // straight alpha 0x80 red over white
     EXPECT_EQ(s.Pixel(10, 0), 0xFFFF00FFu);            // source column 2 stretched
     EXPECT_EQ(s.Pixel(13, 1), 0xFFFF00FFu);
