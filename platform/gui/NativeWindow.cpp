@@ -27,6 +27,7 @@
 
 #include "platform/gui/GuiApplication.h"
 #include "platform/gui/Input.h"
+#include "platform/gui/WidgetRegistry.h"
 
 namespace {
 thread_local std::unordered_map<HWND, NativeWindow*> t_windows;
@@ -384,10 +385,12 @@ NativeWindow::NativeWindow(HWND hwnd, HWND owner) : hwnd_(hwnd), owner_(owner) {
     widget_ = new NativeWindowWidget(this);
     ApplyFlags();
     t_windows[hwnd] = this;
+    BindWidget(hwnd, widget_);
 }
 
 NativeWindow::~NativeWindow() {
     t_windows.erase(hwnd_);
+    BindWidget(hwnd_, nullptr);
     if (captured_) widget_->releaseMouse();
     widget_->Detach();
 }
