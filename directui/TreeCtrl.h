@@ -356,6 +356,9 @@ private:
     Rect RowRect(int32_t row) const;
     void InvalidateItem(const TreeItem* item);
     void ScrollLines(int32_t lines, bool vertical);
+    void OnScroll(bool vertical, int32_t code);
+    // Places the embedded scroll bars, header and edit box.
+    void PlaceChildren();
 
     // Input.
     void OnLButtonDown(Point p, WPARAM keys);
@@ -367,6 +370,8 @@ private:
     void OnMouseWheel(WPARAM wParam);
     void OnMouseLeave();
     bool OnKeyDown(WPARAM key, LPARAM keyData);
+    // Notifications of the embedded header and edit box; false for anything else.
+    bool OnChildNotify(NotifyRecord* record, LRESULT& result);
     void SetHot(TreeItem* item);
     void ToggleCheck(TreeItem* item);
     void Deselect(TreeItem* item);
@@ -379,6 +384,8 @@ private:
     void EndDrag();
     void MoveDraggedItems(TreeItem* target);
     void SweepTo(Point p);
+    bool IsInDraggedSubtree(const TreeItem* item) const;
+    std::vector<TreeItem*> DisplayOrder(const std::vector<TreeItem*>& items) const;
     bool OnOutsideDrag(UINT msg, LPARAM lParam, LRESULT& result);
 
     // Drawing.
@@ -420,13 +427,19 @@ private:
     uint32_t m_lastClickTick = 0;
     int m_lastClickColumn = -1;
     bool m_leftDown = false;
+    bool m_dragRefused = false;          // no drag until the button is released again
+    int32_t m_pressVPos = 0;             // scroll position at the press
+    Point m_lastPointer;                 // last pointer position seen (local)
 
     // First visible row and its item (cached; null while it must be recomputed).
     TreeItem* m_firstVisible = nullptr;
+    int32_t m_firstRow = 0;
+    TreeItem* m_notifiedFirstVisible = nullptr;  // last item reported with code 23
     int32_t m_vPos = 0, m_hPos = 0;
     bool m_vShown = false, m_hShown = false;
 
-    // Label edit.
+    // Label edit: the embedded edit box (a child; hidden while no label is edited).
+    CControl* m_edit = nullptr;
     TreeItem* m_editItem = nullptr;
     int m_editColumn = 0;
     TreeItem* m_pendingEditItem = nullptr;
