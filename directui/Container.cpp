@@ -5,9 +5,13 @@
 #include <algorithm>
 
 #include "directui/SkinLoader.h"
+#include "directui/WinCtrlImpl.h"
 #include "platform/gui/NativeWindow.h"
 
 CContainer::~CContainer() {
+    // The whole subtree leaves the host's focus, capture, hover and timers while it still hangs
+    // together (the children are detached below).
+    if (CWinCtrlImpl* host = CWinCtrlImpl::FromHandle(GetHost(this))) host->ForgetControl(this);
     for (CControl* child : m_children) {
         if (child->m_parent == this) child->m_parent = nullptr;
     }
@@ -115,8 +119,14 @@ void CContainer::PaintChildren(Graphics& g) {
 }
 
 uint32_t CContainer::Paint(Graphics& g) {
-    const Rect dirty = m_dirtyRect;
-    if (dirty.IsEmpty()) return CControl::Paint(g);
+    // Only what can reach the target is composed: a container larger than its window (or
+    // scrolled partly out) gets a buffer of its visible dirty part.
+    const Rect dirty = m_dirtyRect.Intersect(g.ClipBounds());
+    if (dirty.IsEmpty()) {
+        if (m_dirtyRect.IsEmpty()) return CControl::Paint(g);
+        m_dirtyRect = {};
+        return PAINT_SELF;
+    }
     if (m_paintInPlace || m_groupAlpha == 255) {
         // Drawing an opaque group through a buffer changes no pixel: paint in place.
         g.Save();
@@ -129,6 +139,7 @@ uint32_t CContainer::Paint(Graphics& g) {
     if (m_buffer.Width() < dirty.width || m_buffer.Height() < dirty.height) {
         m_buffer.Resize(std::max(m_buffer.Width(), dirty.width), std::max(m_buffer.Height(), dirty.height));
     }
+    m_dirtyRect = dirty;
     const Rect area{0, 0, dirty.width, dirty.height};
     m_buffer.Fill(area, 0);
     uint32_t flags;
@@ -140,6 +151,9 @@ uint32_t CContainer::Paint(Graphics& g) {
         if (!(flags & PAINT_SKIP_CHILDREN)) PaintChildren(buffer);
     }
     g.DrawSurface(m_buffer, dirty, area, m_groupAlpha);
+    // A buffer kept for one large paint would hold its memory for good: keep only small ones.
+    const int64_t kept = int64_t{m_buffer.Width()} * m_buffer.Height();
+    if (kept > kKeptBufferPixels && kept > 4 * int64_t{area.width} * area.height) m_buffer = Surface();
     return flags;
 }
 
@@ -197,7 +211,8 @@ bool CContainer::AddChild(CControl* child) {
 bool CContainer::RemoveChild(CControl* child) {
     auto it = std::find(m_children.begin(), m_children.end(), child);
     if (it == m_children.end()) return false;
-    m_children.erase(it);
+    if (CWinCtrlImpl* host = CWinCtrlImpl::FromHandle(GetHost(this))) host->ForgetControl(child);
+    m_children.erase(std::find(m_children.begin(), m_children.end(), child));
     if (child->m_parent == this) child->m_parent = nullptr;
     Invalidate(&child->m_rect);
     return true;

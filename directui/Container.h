@@ -35,6 +35,8 @@ public:
     CControl* FindChild(std::u16string_view name) const;
     const std::vector<CControl*>& Children() const { return m_children; }
     void SetChildLookupByParent(bool on) { m_childLookupByParent = on; }
+    // Size of the composition buffer kept between paints (0 x 0 when none).
+    Size GetBufferSize() const { return {m_buffer.Width(), m_buffer.Height()}; }
 
 protected:
     // Sends DUI_INVALIDATERECT to each visible child that `r` (local) touches, then marks the
@@ -50,6 +52,8 @@ protected:
     bool m_paintInPlace = false;
 
 private:
-    // Composition buffer, at least as large as the largest dirty rectangle painted so far.
+    // Composition buffer: as large as the visible dirty area of a paint; one much larger than the
+    // last paint needed is let go when it holds more than kKeptBufferPixels.
+    static constexpr int64_t kKeptBufferPixels = 256 * 256;
     Surface m_buffer;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 
 #include "directui/Control.h"
 #include "directui/SkinColour.h"
@@ -148,7 +149,12 @@ bool CPropertyView::GetRect(std::u16string_view key, Rect& out) const {
         start = comma + 1;
     }
     if (count != 4) return false;
-    out = Rect{parts[0], parts[1], parts[2], parts[3]};
+    const Rect r{parts[0], parts[1], parts[2], parts[3]};
+    if (r.width < 0 || r.height < 0 || r.width > kSkinMaxExtent || r.height > kSkinMaxExtent ||
+        std::abs(r.x) > kSkinMaxOffset || std::abs(r.y) > kSkinMaxOffset) {
+        return false;
+    }
+    out = r;
     return true;
 }
 

@@ -26,6 +26,11 @@ inline constexpr size_t kSkinMaxDefinitionBytes = 8u << 20;
 inline constexpr size_t kSkinMaxImageBytes = 32u << 20;
 inline constexpr size_t kSkinMaxImages = 10000;
 inline constexpr size_t kSkinMaxPixels = 32u << 20;  // decoded pixels of all images together (128 MB)
+// Rectangles a skin may give ("Position", margins): widths and heights 0..kSkinMaxExtent pixels
+// (a window of that size needs a 256 MB surface), offsets within +-kSkinMaxOffset; a rectangle
+// outside these is refused like a malformed one. Hosts never grow beyond kSkinMaxExtent either.
+inline constexpr int32_t kSkinMaxExtent = 8192;
+inline constexpr int32_t kSkinMaxOffset = 32767;
 
 // Colour text of a skin: "$AARRGGBB" (hexadecimal), or a signed decimal integer whose bits are the
 // ARGB value (clamped to the 32-bit signed range).
@@ -47,7 +52,7 @@ public:
     bool GetInt(std::u16string_view key, int& out) const;                // _wtoi rules
     bool GetFloat(std::u16string_view key, float& out) const;            // the integer, as a float
     bool GetBool(std::u16string_view key, bool& out) const;              // integer not 0
-    bool GetRect(std::u16string_view key, Rect& out) const;              // exactly "x,y,w,h"
+    bool GetRect(std::u16string_view key, Rect& out) const;              // exactly "x,y,w,h", in limits
     bool GetColour(std::u16string_view key, uint32_t& out) const;        // ParseSkinColour, then tinted
     // The loader's image for the value as a file name; a name without an image reports missing.
     bool GetImage(std::u16string_view key, std::shared_ptr<Bitmap>& out, bool raw = false) const;

@@ -40,6 +40,9 @@ CWinCtrlImpl* CWinCtrlImpl::FromHandle(HWND hwnd) {
 bool CWinCtrlImpl::CreateHostWindow(HWND owner, const Rect& screenRect, std::u16string_view title,
                                     CSkinLoader* loader, uint32_t nativeFlags) {
     if (m_hwnd) return false;
+    Rect place = screenRect;
+    place.width = std::clamp(place.width, 0, kSkinMaxExtent);
+    place.height = std::clamp(place.height, 0, kSkinMaxExtent);
     m_hwnd = CreateMessageWindow(this, title);
     if (!m_hwnd) return false;
     t_hosts[m_hwnd] = this;
@@ -49,7 +52,7 @@ bool CWinCtrlImpl::CreateHostWindow(HWND owner, const Rect& screenRect, std::u16
     SetShapeMode(m_shapeMode);
     m_loader = loader;
     if (m_loader) m_loader->AddRoot(this);
-    m_native->SetGeometry(screenRect);
+    m_native->SetGeometry(place);
     const std::u16string typeName(GetTypeName());
     const CreateRecord record{m_rect.x, m_rect.y, m_rect.width, m_rect.height, m_text.c_str(), typeName.c_str()};
     if (m_dialogBased) {
@@ -107,6 +110,9 @@ void CWinCtrlImpl::SetShapeMode(int mode) {
 void CWinCtrlImpl::SetResizable(bool on) { m_style = on ? (m_style | STYLE_SIZEBOX) : (m_style & ~STYLE_SIZEBOX); }
 
 void CWinCtrlImpl::SetTrackSizes(Size minimum, Size maximum) {
+    auto limit = [](int32_t v) { return std::min(v, kSkinMaxExtent); };
+    minimum = {std::max(0, limit(minimum.width)), std::max(0, limit(minimum.height))};
+    maximum = {limit(maximum.width), limit(maximum.height)};
     m_minTrack = minimum;
     m_maxTrack = maximum;
     if (!m_native) return;
@@ -125,6 +131,9 @@ void CWinCtrlImpl::SetRect(int32_t, int32_t, int32_t width, int32_t height) {
         CContainer::SetRect(0, 0, width, height);
         return;
     }
+    // A window never asks for a surface beyond the skin's limit, whatever a skin or caller says.
+    width = std::clamp(width, 0, kSkinMaxExtent);
+    height = std::clamp(height, 0, kSkinMaxExtent);
     const Rect g = m_native->Geometry();
     m_native->SetGeometry({g.x, g.y, width + m_frame.x + m_frame.width, height + m_frame.y + m_frame.height});
 }
@@ -139,13 +148,26 @@ void CWinCtrlImpl::OnSize(int32_t width, int32_t height) {
 }
 
 void CWinCtrlImpl::ForgetControl(CControl* control) {
-    if (m_focus == control) m_focus = nullptr;
-    if (m_hover == control) m_hover = nullptr;
-    if (m_capture == control) {
+    auto inside = [control](const CControl* c) {
+        for (; c; c = c->GetParent()) {
+            if (c == control) return true;
+        }
+        return false;
+    };
+    if (inside(m_focus)) m_focus = nullptr;
+    if (inside(m_hover)) m_hover = nullptr;
+    if (inside(m_capture)) {
         m_capture = nullptr;
         if (m_native) m_native->ReleaseCapture();
     }
-    std::erase_if(m_timers, [&](const TimerRecord& t) { return t.target == control; });
+    // Marked, not erased: a timer pass may be walking the list right now.
+    for (TimerRecord& t : m_timers) {
+        if (inside(t.target)) {
+            t.killed = true;
+            t.target = nullptr;
+            t.callback = nullptr;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -185,10 +207,8 @@ LRESULT CWinCtrlImpl::WindowProc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCHITTEST: return OnNcHitTest(PointFromLParam(lParam));
     case WM_CAPTURECHANGED: m_capture = nullptr; return 0;
     case WM_TIMER:
-        if (wParam == kTickTimerId) {
-            RunTimerPass(GetTickCount());
-            UpdateWindow();
-        }
+        // A handler may destroy this host (a tip closing itself): paint only when it is still here.
+        if (wParam == kTickTimerId && RunTimerPass(GetTickCount())) UpdateWindow();
         return 0;
     case WM_CLOSE: PostMessage(m_hwnd, DUI_CLOSE, 0, 0); return 0;
     case DUI_CLOSE:
@@ -407,8 +427,9 @@ LRESULT CWinCtrlImpl::OnSetCursor(LPARAM lParam) {
 // ---------------------------------------------------------------------------------------------
 // Timers
 
-void CWinCtrlImpl::RunTimerPass(uint32_t now) {
+bool CWinCtrlImpl::RunTimerPass(uint32_t now) {
     std::erase_if(m_timers, [](const TimerRecord& t) { return t.killed; });
+    const std::weak_ptr<char> life = m_life;
     const size_t count = m_timers.size();
     for (size_t i = 0; i < count && i < m_timers.size(); ++i) {
         TimerRecord& t = m_timers[i];
@@ -421,8 +442,11 @@ void CWinCtrlImpl::RunTimerPass(uint32_t now) {
         } else {
             SendControlMessage(fired.target, DUI_TIMER, fired.id, static_cast<LPARAM>(fired.userData));
         }
+        // The handler may have deleted this host or destroyed its window.
+        if (life.expired() || !m_hwnd) return false;
     }
     UpdateTick();
+    return true;
 }
 
 void CWinCtrlImpl::UpdateTick() {

@@ -48,10 +48,12 @@ public:
     // Paints the dirty rectangle into the surface now and presents it.
     void UpdateWindow();
     // Runs due framework timers (what the idle tick does every 30 ms); `now` is a tick count.
-    void RunTimerPass(uint32_t now);
+    // False when a handler deleted this host or destroyed its window (touch nothing more then).
+    bool RunTimerPass(uint32_t now);
     // Moves the focus to the control's focus target (the root's when null).
     void MoveFocus(CControl* control);
-    // Forgets a control that is going away (focus, capture, hover, timers).
+    // Forgets a control that is going away, with every control below it (focus, capture, hover,
+    // timers).
     void ForgetControl(CControl* control);
 
     CControl* GetFocusControl() const { return m_focus; }
@@ -104,4 +106,6 @@ private:
     bool m_tickRunning = false;
     bool m_dialogBased = false;
     bool m_sizing = false;          // laying the root out after a window size change
+    // Expires with the host object: code that calls out to handlers checks it before going on.
+    std::shared_ptr<char> m_life = std::make_shared<char>(0);
 };

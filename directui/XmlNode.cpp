@@ -220,6 +220,7 @@ public:
                         break;
                     case State::AttrName:
                         if (t.kind == Tok::Plain) {
+                            if (!Spend(attrName.size())) return Abort(kXmlTooLarge);
                             el->attributes.push_back({std::move(attrName), std::nullopt});
                             if (!Take(t, attrName)) return Abort(kXmlTooLarge);
                         } else if (t.kind == Tok::Close || t.kind == Tok::ShortClose) {
@@ -228,8 +229,10 @@ public:
                                 if (!attrName.empty() && attrName.back() == u'?') attrName.pop_back();
                                 if (!IsTopLevel(el)) shortClose = true;
                             }
-                            if (!attrName.empty())
+                            if (!attrName.empty()) {
+                                if (!Spend(attrName.size())) return Abort(kXmlTooLarge);
                                 el->attributes.push_back({std::move(attrName), std::nullopt});
+                            }
                             attrName.clear();
                             if (shortClose) return Finish(el);
                             state = State::Content;
@@ -248,6 +251,7 @@ public:
                             if (raw.size() > kXmlMaxItemLength) return Abort(kXmlTooLarge);
                             std::u16string value;
                             if (!XmlDecodeEntities(raw, value)) return Abort(kXmlBadEntity);
+                            if (!Spend(attrName.size() + value.size())) return Abort(kXmlTooLarge);
                             el->attributes.push_back({std::move(attrName), std::move(value)});
                             attrName.clear();
                             state = State::StartTag;
@@ -270,7 +274,7 @@ public:
                     const Token nameTok = Next();
                     if (nameTok.kind != Tok::Plain) return Abort(kXmlMissingTagName);
                     if (depth + 1 > kXmlMaxDepth) return Abort(kXmlTooDeep);
-                    if (++elements_ > kXmlMaxElements) return Abort(kXmlTooLarge);
+                    if (++elements_ > kXmlMaxElements || !Spend(nameTok.end - nameTok.start)) return Abort(kXmlTooLarge);
                     auto* child = new XmlNodeData;
                     child->parent = el;
                     child->isDeclaration = t.kind == Tok::DeclStart;
@@ -329,6 +333,13 @@ private:
         el->attributes.shrink_to_fit();
         el->order.shrink_to_fit();
         return Outcome::Complete;
+    }
+
+    // Counts one kept item of `units` UTF-16 units against the document's limits.
+    bool Spend(size_t units) {
+        ++items_;
+        units_ += units;
+        return items_ <= kXmlMaxItems && units_ <= kXmlMaxTotalUnits;
     }
 
     bool Take(const Token& t, std::u16string& out) const {
@@ -437,7 +448,7 @@ private:
             error_ = kXmlUnmatchedClearTag;
             return false;
         }
-        if (at > kXmlMaxItemLength) {
+        if (at > kXmlMaxItemLength || !Spend(at)) {
             error_ = kXmlTooLarge;
             return false;
         }
@@ -463,6 +474,10 @@ private:
             error_ = kXmlBadEntity;
             return false;
         }
+        if (!Spend(text.size())) {
+            error_ = kXmlTooLarge;
+            return false;
+        }
         const size_t n = el->order.size();
         if (!el->texts.empty() && !el->clears.empty() && n >= 2 && (el->order[n - 2] & 3) == kOrderText &&
             (el->order[n - 1] & 3) == kOrderClear && el->clears[el->order[n - 1] / 4].tag == kClearComment) {
@@ -486,6 +501,8 @@ private:
     size_t pos_ = 0;
     int error_ = kXmlOk;
     size_t elements_ = 0;
+    size_t items_ = 0;  // elements, attributes, texts and clear items kept so far
+    size_t units_ = 0;  // their UTF-16 units
     std::optional<size_t> pendingEnd_;  // position of the name of an end tag no element matched yet
 };
 

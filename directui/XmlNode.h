@@ -25,7 +25,8 @@ enum XmlError : int {
     kXmlUnexpectedToken = 8,    // inside a start tag
     kXmlBadEntity = 12,         // character entity not in the table or malformed
     kXmlTooDeep = 13,           // elements nested deeper than kXmlMaxDepth
-    kXmlTooLarge = 14,  // an item longer than kXmlMaxItemLength, or more than kXmlMaxElements elements
+    kXmlTooLarge = 14,  // an item longer than kXmlMaxItemLength, or past kXmlMaxElements, kXmlMaxItems
+                        // or kXmlMaxTotalUnits
 };
 
 // Limits that keep a hostile definition from exhausting the stack or memory. Real skins nest
@@ -33,6 +34,10 @@ enum XmlError : int {
 inline constexpr int kXmlMaxDepth = 256;
 inline constexpr size_t kXmlMaxItemLength = 65536;  // UTF-16 units of a name, value, text or clear item
 inline constexpr size_t kXmlMaxElements = 200000;
+// Everything a document keeps: elements, attributes, texts and clear items (comments too), and
+// the UTF-16 units of their names and values together (a few MB of memory at most).
+inline constexpr size_t kXmlMaxItems = 400000;
+inline constexpr size_t kXmlMaxTotalUnits = 8u << 20;
 
 // Opaque items, in the order of the table of clear tags.
 enum XmlClearTag : int { kClearCData = 0, kClearDocType = 1, kClearComment = 2, kClearPre = 3 };

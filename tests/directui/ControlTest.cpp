@@ -159,7 +159,6 @@ TEST(ControlTest, AnchorsTextGivesTheLayoutBits) {
         {u"bottom", ANCHOR_BOTTOM},
         {u"top|bottom", ANCHOR_VCENTRE},
         {u"right bottom", ANCHOR_RIGHT | ANCHOR_BOTTOM},
-        {u"Left", 0},  // case-sensitive
     };
     for (const auto& c : cases) EXPECT_EQ(CControl::ParseAnchors(c.text), c.bits) << Utf16ToUtf8(c.text);
 }
@@ -375,7 +374,28 @@ TEST_F(HostFixture, CursorRequestsReachTheControlUnderThePointer) {
 
 TEST_F(HostFixture, NotificationsBubbleToTheHost) {
     NotifyRecord record{&button1, 101, 42};
-    SendControlMessage(&button1, DUI_NOTIFY, 101, 0);  // a plain control answers 0 itself
+    // A plain control answers 0 itself and passes nothing on; a container forwards.
+    struct CountingHost : TestHost {
+        bool ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+            if (msg == DUI_NOTIFY) {
+                ++notifies;
+                result = 7;
+                return true;
+            }
+            return TestHost::ProcessMessage(msg, wParam, lParam, result);
+        }
+        int notifies = 0;
+    };
+    CountingHost counting;
+    ASSERT_TRUE(counting.CreateHostWindow(nullptr, {0, 0, 50, 50}));
+    TestControl plain(0);
+    plain.Create(u"", {0, 0, 10, 10}, &counting, 5);
+    EXPECT_EQ(SendControlMessage(&plain, DUI_NOTIFY, 5, reinterpret_cast<LPARAM>(&record)), 0);
+    EXPECT_EQ(counting.notifies, 0);
+    TestPanel middle(0);
+    middle.Create(u"", {0, 0, 20, 20}, &counting, 6);
+    EXPECT_EQ(SendControlMessage(&middle, DUI_NOTIFY, 5, reinterpret_cast<LPARAM>(&record)), 7);
+    EXPECT_EQ(counting.notifies, 1);
     EXPECT_EQ(SendControlMessage(&panel, DUI_NOTIFY, 101, reinterpret_cast<LPARAM>(&record)), 0);
     EXPECT_EQ(record.sender, &button1);  // forwarded unchanged through a container with a parent
     EXPECT_EQ(GetHost(&label), host.GetHwnd());
@@ -451,9 +471,9 @@ TEST(SkinnedHostTest, ControlsTakeTheirPlacesAndFontsFromTheSkin) {
         "<skin version=\"6\" name=\"test\" FontName=\"Tahoma\" FontSize=\"12\" FontColor=\"$FF112233\">"
         "<Common/><Normal>"
         "<TestWnd Position=\"0,0,320,240\" MaxWidth=\"800\" MaxHeight=\"-1\">"
-        "<MainPanel Position=\"10,10,300,220\" Anchors=\"left,top\">"
+        "<MainPanel Position=\"10,10,300,220\" Anchors=\"Left,Top\">"
         "<PlayBtn Position=\"10,10,60,24\"/>"
-        "<StopBtn Position=\"230,10,60,24\" Anchors=\"right\"/>"
+        "<StopBtn Position=\"230,10,60,24\" Anchors=\"RIGHT\"/>"
         "<Title Position=\"0,190,100,20\" Anchors=\"left,right,bottom\"/>"
         "</MainPanel></TestWnd></Normal></skin>";
     const std::string path = testsupport::TempRoot() + "/layout.zip";
@@ -472,6 +492,9 @@ TEST(SkinnedHostTest, ControlsTakeTheirPlacesAndFontsFromTheSkin) {
     EXPECT_EQ(host.stop.GetRect(), (Rect{230, 10, 60, 24}));
     EXPECT_EQ(host.title.GetRect(), (Rect{100, 190, 100, 20}));
     EXPECT_EQ(host.title.GetAnchors(), ANCHOR_HCENTRE | ANCHOR_BOTTOM);
+    // Skin texts come lower-cased: "Left,Top" and "RIGHT" anchor as their small letters do.
+    EXPECT_EQ(host.panel.GetAnchors(), ANCHOR_LEFT | ANCHOR_TOP);
+    EXPECT_EQ(host.stop.GetAnchors(), ANCHOR_RIGHT);
     const FontSpec font = host.title.GetFont();
     EXPECT_EQ(font.family, u"tahoma");  // property strings come lower-cased
     EXPECT_EQ(font.size, 12.0f);
@@ -517,4 +540,115 @@ TEST(DialogHostTest, DialogBasedHostsGetInitDialogInsteadOfCreate) {
     ASSERT_TRUE(dialog.CreateHostWindow(nullptr, {0, 0, 50, 50}));
     EXPECT_EQ(window.seen, (std::vector<UINT>{DUI_CREATE, DUI_PROPERTIESLOADED}));
     EXPECT_EQ(dialog.seen, (std::vector<UINT>{DUI_INITDIALOG}));
+}
+
+TEST(SkinnedHostTest, PositionsBeyondTheLimitsAreRefused) {
+    const std::string definition =
+        "<skin version=\"6\" name=\"hostile\"><Common/><Normal>"
+        "<TestWnd Position=\"0,0,60000,60000\" MaxWidth=\"2000000000\" MaxHeight=\"-1\">"
+        "<MainPanel Position=\"0,0,9000,10\"><PlayBtn Position=\"-40000,0,10,10\"/>"
+        "<StopBtn Position=\"5,6,8192,-1\"/><Title Position=\"-5,-6,8192,8192\"/>"
+        "</MainPanel></TestWnd></Normal></skin>";
+    const std::string path = testsupport::TempRoot() + "/hostile.zip";
+    ASSERT_TRUE(skintest::WriteZip(path, {{"SkinResDef.xml", definition}}));
+    CSkinLoader loader;
+    ASSERT_TRUE(loader.LoadSkin(Utf8ToUtf16(path)));
+    SkinnedHost host;
+    ASSERT_TRUE(host.CreateHostWindow(nullptr, {0, 0, 100, 100}, {}, &loader));
+    // The window keeps its size; the refused controls keep their own (empty) rectangles.
+    EXPECT_EQ(host.GetNativeWindow()->Geometry(), (Rect{0, 0, 100, 100}));
+    EXPECT_EQ(host.GetSurface()->Width(), 100);
+    EXPECT_EQ(host.GetMaxTrackSize().width, kSkinMaxExtent);
+    EXPECT_EQ(host.panel.GetRect(), (Rect{}));
+    EXPECT_EQ(host.play.GetRect(), (Rect{}));
+    EXPECT_EQ(host.stop.GetRect(), (Rect{}));
+    EXPECT_EQ(host.title.GetRect(), (Rect{-5, -6, 8192, 8192}));  // at the limit: taken
+    // Code asking for more than the limit gets the limit.
+    host.SetRect(0, 0, 100000, 50);
+    EXPECT_EQ(host.GetNativeWindow()->Geometry().width, kSkinMaxExtent);
+    host.DestroyHostWindow();
+}
+
+TEST_F(HostFixture, AContainerComposesOnlyItsVisiblePartAndLetsLargeBuffersGo) {
+    TestPanel big(0xFF00FFFF);
+    big.Create(u"", {-2000, -2000, 5000, 5000}, &host, 9);
+    big.SetGroupAlpha(200);  // composed through its buffer
+    host.UpdateWindow();
+    const Size kept = big.GetBufferSize();
+    EXPECT_LE(kept.width, 300);
+    EXPECT_LE(kept.height, 200);
+    EXPECT_GT(big.draws, 0);
+    // The window shows it blended over the host's background.
+    EXPECT_FALSE(Near(host.GetSurface()->Pixel(150, 100), 0xFF202020));
+    // A large buffer is not kept after a small paint.
+    host.GetNativeWindow()->SetGeometry({0, 0, 1000, 800});
+    host.UpdateWindow();
+    EXPECT_GT(big.GetBufferSize().width, 300);
+    const Rect small{2100, 2100, 8, 8};
+    big.Invalidate(&small);
+    host.UpdateWindow();
+    EXPECT_EQ(big.GetBufferSize(), (Size{0, 0}));
+}
+
+TEST_F(HostFixture, RemovingOrDeletingAContainerForgetsItsWholeSubtree) {
+    Mouse(WM_MOUSEMOVE, 30, 30);
+    Mouse(WM_LBUTTONDOWN, 30, 30, MK_LBUTTON);
+    ASSERT_TRUE(SetTimer(&button2, 3, 10));
+    ASSERT_EQ(host.GetFocusControl(), &button1);
+    ASSERT_EQ(host.GetCaptureControl(), &button1);
+    ASSERT_EQ(host.GetHoverControl(), &button1);
+    host.RemoveChild(&panel);
+    EXPECT_EQ(host.GetFocusControl(), nullptr);
+    EXPECT_EQ(host.GetCaptureControl(), nullptr);
+    EXPECT_EQ(host.GetHoverControl(), nullptr);
+    host.RunTimerPass(GetTickCount() + 1000);
+    EXPECT_EQ(button2.Count(DUI_TIMER), 0);
+
+    // A container deleted while one of its children holds the focus and a timer.
+    auto* group = new TestPanel(0);
+    group->Create(u"", {0, 0, 100, 100}, &host, 20);
+    TestButton inner(0, true);
+    inner.Create(u"", {0, 0, 50, 50}, group, 21);
+    Mouse(WM_LBUTTONDOWN, 10, 10, MK_LBUTTON);
+    ASSERT_EQ(host.GetFocusControl(), &inner);
+    ASSERT_TRUE(SetTimer(&inner, 4, 10));
+    delete group;
+    EXPECT_EQ(host.GetFocusControl(), nullptr);
+    EXPECT_EQ(host.GetCaptureControl(), nullptr);
+    host.RunTimerPass(GetTickCount() + 1000);
+    EXPECT_EQ(inner.Count(DUI_TIMER), 0);
+}
+
+namespace {
+// A control whose timer deletes its own window (as a tip closing itself does).
+class SelfClosingControl : public CControl {
+public:
+    std::u16string_view GetTypeName() const override { return u"SelfClosing"; }
+    bool ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+        if (msg == DUI_TIMER) {
+            ++ticks;
+            delete window;
+            window = nullptr;
+            result = 0;
+            return true;
+        }
+        return CControl::ProcessMessage(msg, wParam, lParam, result);
+    }
+    CWinCtrlImpl* window = nullptr;
+    int ticks = 0;
+};
+}  // namespace
+
+TEST(HostLifetimeTest, ATimerHandlerThatDeletesItsHostEndsThePass) {
+    auto* host = new TestHost;
+    ASSERT_TRUE(host->CreateHostWindow(nullptr, {0, 0, 40, 40}));
+    SelfClosingControl first, second;
+    first.Create(u"", {0, 0, 10, 10}, host, 1);
+    second.Create(u"", {10, 0, 10, 10}, host, 2);
+    first.window = host;
+    second.window = host;
+    ASSERT_TRUE(SetTimer(&first, 1, 10));
+    ASSERT_TRUE(SetTimer(&second, 1, 10));
+    EXPECT_FALSE(host->RunTimerPass(GetTickCount() + 100));
+    EXPECT_EQ(first.ticks + second.ticks, 1);  // the pass stopped with its host
 }

@@ -58,10 +58,11 @@ TEST(SkinColour, TintColourTakesHueAndSaturationOfTheTone) {
     // A tone of lightness 50 keeps the colour's lightness.
     EXPECT_EQ(TintColour(0x8000FF00u, 0xFFFF0000u), 0x80FF0000u);
     EXPECT_EQ(TintColour(0xFF0000FFu, 0xFF00FF00u), 0xFF00FF00u);
-    // Grey tone (saturation 0): the result is grey of the colour's lightness moved by the shift.
-    const double shift = LightnessShift(12800.0 / 255);
-    const uint32_t grey = static_cast<uint32_t>((50 + shift) / 100 * 255);
-    EXPECT_EQ(TintColour(0xFF00FF00u, 0xFF808080u), 0xFF000000u | grey << 16 | grey << 8 | grey);
+    // Grey tones (saturation 0) give grey of the colour's lightness 50 moved by the tone's shift:
+    // lightness 50.2 moves by 0.24 (128.1 -> 0x80, not 0x7F), 60 by +7.59 (146.8), 40 by -7.59 (108.2).
+    EXPECT_EQ(TintColour(0xFF00FF00u, 0xFF808080u), 0xFF808080u);
+    EXPECT_EQ(TintColour(0xFF00FF00u, 0xFF999999u), 0xFF929292u);
+    EXPECT_EQ(TintColour(0xFF00FF00u, 0xFF666666u), 0xFF6C6C6Cu);
 }
 
 TEST(SkinColour, TintImageKeepsColourKeyWhiteBlackAndEveryAlpha) {

@@ -218,3 +218,32 @@ TEST(XmlReader, RefusesDeepNestingAndGiganticItems) {
     EXPECT_TRUE(CXmlNode::ParseString(many.c_str(), &code).IsEmpty());
     EXPECT_EQ(code, kXmlTooLarge);
 }
+
+TEST(XmlReader, RefusesDocumentsWhoseAttributesTextsOrCommentsAddUpTooFar) {
+    // Each item is small; together they pass what a document may keep.
+    const std::u16string value(60000, u'x');
+    std::u16string attributes = u"<r";
+    for (size_t i = 0; i * value.size() <= kXmlMaxTotalUnits; ++i) attributes += u" a=\"" + value + u"\"";
+    attributes += u"/>";
+    std::u16string comments = u"<r>";
+    for (size_t i = 0; i <= kXmlMaxItems; ++i) comments += u"<!---->";
+    comments += u"</r>";
+    std::u16string texts = u"<r>";
+    for (size_t i = 0; i * value.size() <= kXmlMaxTotalUnits; ++i) texts += value + u"<b/>";
+    texts += u"</r>";
+    std::u16string emptyAttributes = u"<r";
+    for (size_t i = 0; i <= kXmlMaxItems; ++i) emptyAttributes += u" a";
+    emptyAttributes += u"/>";
+    for (const std::u16string* document : {&attributes, &comments, &texts, &emptyAttributes}) {
+        int code = 0;
+        EXPECT_TRUE(CXmlNode::ParseString(document->c_str(), &code).IsEmpty());
+        EXPECT_EQ(code, kXmlTooLarge);
+    }
+    // A document just under the limits still reads.
+    std::u16string fine = u"<r>";
+    for (int i = 0; i < 1000; ++i) fine += u"<!-- c --><a v=\"1\">t</a>";
+    fine += u"</r>";
+    int code = -1;
+    EXPECT_FALSE(CXmlNode::ParseString(fine.c_str(), &code).IsEmpty());
+    EXPECT_EQ(code, kXmlOk);
+}
