@@ -22,6 +22,7 @@ bool AudioRing::Push(const int16_t* samples, size_t frames) {
         const size_t n = std::min({frames, capacity_ - fill_, capacity_ - write});
         std::memcpy(&data_[write * channels_], samples, n * channels_ * sizeof(int16_t));
         fill_ += n;
+        pushedTotal_ += n;
         frames -= n;
         samples += n * channels_;
     }
@@ -51,6 +52,9 @@ size_t AudioRing::Pull(int16_t* out, size_t frames) {
                 const size_t n = std::min({frames - taken, fill_, capacity_ - read_});
                 const int16_t* src = &data_[read_ * channels_];
                 int16_t* dst = out + taken * channels_;
+                if (tapOn_ && tap_.size() < kMaxTapSeconds * static_cast<size_t>(rate_ * channels_)) {
+                    tap_.insert(tap_.end(), src, src + n * channels_);
+                }
                 for (size_t f = 0; f < n; ++f) {
                     int sum = 0;
                     for (int c = 0; c < channels_; ++c) {
@@ -66,6 +70,7 @@ size_t AudioRing::Pull(int16_t* out, size_t frames) {
                 taken += n;
             }
             played_ += taken;
+            playedTotal_ += taken;
             if (taken < frames && !eof_) underrun_ = true;
         }
         // Wake the producer only once a quarter of the ring is free, so that it fills in
@@ -96,6 +101,7 @@ void AudioRing::SetGain(float gain) {
 void AudioRing::Flush(int64_t position) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        pushedTotal_ -= fill_;
         read_ = fill_ = 0;
         eof_ = false;
         underrun_ = false;
@@ -135,6 +141,28 @@ int64_t AudioRing::Position() const {
 uint64_t AudioRing::PlayedFrames() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return played_;
+}
+
+uint64_t AudioRing::PushedTotal() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return pushedTotal_;
+}
+
+uint64_t AudioRing::PlayedTotal() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return playedTotal_;
+}
+
+void AudioRing::SetTap(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    tapOn_ = on;
+    tap_.clear();
+}
+
+void AudioRing::TakeTap(std::vector<int16_t>* out) {
+    out->clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    out->swap(tap_);
 }
 
 void AudioRing::CopyHistory(float* out, size_t count) const {

@@ -51,8 +51,18 @@ public:
     // The last `count` played samples, mixed to mono, in -1..1 (oldest first); zeros before any.
     void CopyHistory(float* out, size_t count) const;
 
+    // Frames ever pushed and ever played (never reset; a Flush drops what was buffered from the
+    // pushed count), so that data stamped with PushedTotal() is heard once PlayedTotal() passes it.
+    uint64_t PushedTotal() const;
+    uint64_t PlayedTotal() const;
+    // Recording tap: while on, every frame the consumer plays (before the volume) is kept until
+    // TakeTap moves it out; at most kMaxTapFrames are kept when nobody takes them.
+    void SetTap(bool on);
+    void TakeTap(std::vector<int16_t>* out);
+
 private:
     static constexpr size_t kHistory = 2048;
+    static constexpr size_t kMaxTapSeconds = 10;
 
     const int rate_;
     const int channels_;
@@ -74,6 +84,10 @@ private:
     uint64_t played_ = 0;
     std::vector<float> history_;  // kHistory mono samples, circular
     size_t historyWrite_ = 0;
+    uint64_t pushedTotal_ = 0;
+    uint64_t playedTotal_ = 0;
+    bool tapOn_ = false;
+    std::vector<int16_t> tap_;
 };
 
 }  // namespace lxengine

@@ -1,4 +1,4 @@
-// The library's three exported functions; everything else stays hidden.
+// The library's exported functions; everything else stays hidden.
 #include <new>
 
 #include "AudioDecoder.h"
@@ -24,6 +24,8 @@ extern "C" LXPLAYER_EXPORT int32_t MeasureStreamSpeed(const char16_t* address) {
     lxengine::FfmpegLibrary::Prefetch();  // overlaps with the first connection
     return lxengine::Session::Measure(lxengine::ToUtf8(address), lxengine::ProxySettings::ProcessDefault());
 }
+
+extern "C" LXPLAYER_EXPORT void CancelStreamMeasurements() { lxengine::Session::CancelMeasurements(); }
 
 extern "C" LXPLAYER_EXPORT LXRESULT CreateDecoder(IAudioDecoder** decoder) {
     if (decoder == nullptr) return LX_E_POINTER;

@@ -3,22 +3,38 @@
 
 #include <algorithm>
 
+#include "AudioDevice.h"
 #include "EngineText.h"
 #include "Notifier.h"
 #include "Recorder.h"
 #include "Session.h"
 
 namespace lxengine {
+namespace {
+
+// Copies `text` into the caller's buffer of `capacity` units, cut to fit, zero-terminated.
+int32_t CopyOut(const std::u16string& text, char16_t* buffer, int32_t capacity) {
+    if (buffer == nullptr || capacity <= 0) return 0;
+    const size_t n = std::min(text.size(), static_cast<size_t>(capacity - 1));
+    std::copy_n(text.data(), n, buffer);
+    buffer[n] = 0;
+    return static_cast<int32_t>(n);
+}
+
+}  // namespace
 
 PlayerEngine::PlayerEngine(const LXNotifyTarget& target)
     : notifier_(std::make_shared<Notifier>(target)), recorder_(std::make_shared<Recorder>()) {}
 
 PlayerEngine::~PlayerEngine() {
     notifier_->Close();
+    if (current_) current_->FeedRecorder();
     recorder_->Stop();
+    if (device_) device_->Admit(0);
     RetireCurrent();
     for (auto& s : retired_) s->Join();
     retired_.clear();
+    device_.reset();  // the last reference: the output closes here
 }
 
 LXRESULT PlayerEngine::QueryInterface(const LXIID& iid, void** out) {
@@ -67,6 +83,10 @@ void PlayerEngine::ReapFinished() {
 
 size_t PlayerEngine::LiveSessions() const { return retired_.size() + (current_ ? 1 : 0); }
 
+bool PlayerEngine::DeviceOpen() const { return device_ && device_->IsOpen(); }
+
+int PlayerEngine::Splices() const { return current_ ? current_->Splices() : 0; }
+
 float PlayerEngine::Gain() const {
     if (mute_) return 0.0f;
     const float v = static_cast<float>(volume_) / 100.0f;
@@ -75,19 +95,30 @@ float PlayerEngine::Gain() const {
 
 LXRESULT PlayerEngine::Open(const char16_t* address, int32_t /*flags*/) {
     if (address == nullptr || *address == 0) return LX_E_INVALIDARG;
-    recorder_->Stop();
+    // A recording keeps running: the new session takes it over once its sound comes (or ends it
+    // when that sound cannot go into the same file). What the old one played is written first.
+    if (current_) current_->FeedRecorder();
     RetireCurrent();
     ReapFinished();
+    const bool nullOutput = output_ == LXOUTPUT_NULL;
+    if (device_ && device_->IsNull() != nullOutput) {
+        device_->Admit(0);
+        device_->CloseWhenIdle();
+        device_.reset();
+    }
+    if (!device_) device_ = std::make_shared<AudioDevice>(nullOutput);
     Session::Config config;
     config.address = ToUtf8(address);
     config.proxy = proxy_;
     config.bufferSeconds = bufferSeconds_;
-    config.nullOutput = output_ == LXOUTPUT_NULL;
+    config.nullOutput = nullOutput;
+    config.device = device_;
     config.spectrum = spectrum_;
     config.gain = Gain();
     config.notifier = notifier_;
     config.recorder = recorder_;
     config.generation = notifier_->NewGeneration();
+    device_->Admit(config.generation);
     notifier_->PostState(config.generation, LXSTATE_OPENING);
     current_ = std::make_shared<Session>(std::move(config));
     current_->Start();
@@ -103,10 +134,16 @@ LXRESULT PlayerEngine::Play() {
 LXRESULT PlayerEngine::Pause() { return current_ ? current_->Pause() : LX_E_UNEXPECTED; }
 
 LXRESULT PlayerEngine::Stop() {
+    if (current_) current_->FeedRecorder();
     recorder_->Stop();
     RetireCurrent();
     ReapFinished();
-    notifier_->PostState(notifier_->NewGeneration(), LXSTATE_STOPPED);
+    const uint32_t generation = notifier_->NewGeneration();
+    if (device_) {
+        device_->Admit(generation);
+        device_->CloseWhenIdle();
+    }
+    notifier_->PostState(generation, LXSTATE_STOPPED);
     return LX_OK;
 }
 
@@ -133,12 +170,7 @@ LXRESULT PlayerEngine::SetMute(bool mute) {
 uint32_t PlayerEngine::GetGeneration() { return notifier_->Generation(); }
 
 int32_t PlayerEngine::GetStreamTitle(char16_t* buffer, int32_t capacity) {
-    if (buffer == nullptr || capacity <= 0) return 0;
-    const std::u16string title = current_ ? current_->Title() : std::u16string();
-    const size_t n = std::min(title.size(), static_cast<size_t>(capacity - 1));
-    std::copy_n(title.data(), n, buffer);
-    buffer[n] = 0;
-    return static_cast<int32_t>(n);
+    return CopyOut(current_ ? current_->Title() : std::u16string(), buffer, capacity);
 }
 
 LXRESULT PlayerEngine::GetMediaInfo(LXMediaInfo* info) {
@@ -156,10 +188,19 @@ LXRESULT PlayerEngine::StartRecord(const char16_t* path, int64_t limit, IAsyncCa
         recorder_->Stop();
         return LX_E_UNEXPECTED;
     }
-    return recorder_->Start(ToUtf8(path), limit, callback, formatTag, flag, source) ? LX_OK : LX_E_FAIL;
+    if (!recorder_->Start(ToUtf8(path), limit, callback, formatTag, flag, source)) return LX_E_FAIL;
+    current_->BeginRecording();
+    return LX_OK;
 }
 
-LXRESULT PlayerEngine::StopRecord(bool /*flag*/) { return recorder_->Stop() ? LX_OK : LX_FALSE; }
+LXRESULT PlayerEngine::StopRecord(bool /*flag*/) {
+    if (current_) current_->FeedRecorder();
+    return recorder_->Stop() ? LX_OK : LX_FALSE;
+}
+
+int32_t PlayerEngine::GetErrorText(char16_t* buffer, int32_t capacity) {
+    return CopyOut(current_ ? ToUtf16(current_->ErrorText()) : std::u16string(), buffer, capacity);
+}
 
 LXRESULT PlayerEngine::SetOption(int32_t option, int64_t value) {
     switch (option) {

@@ -1,6 +1,7 @@
 // The engine object behind IPlayerEngine, IPlayerOption and IPlayerProxy: keeps the settings
 // (volume, mute, buffer time, output, proxy, spectrum), runs one Session per Open and retires
-// the previous one without waiting for it, and owns the recorder.
+// the previous one without waiting for it, and owns the recorder and the one sound device that
+// sessions are handed in turn (AudioDevice admits only the current generation).
 // Threading: owner thread only (see LXPlayer.h), except AddRef/Release. Retired sessions finish
 // on their own threads and are joined at the next Open/Stop once done, and all of them at the
 // final Release.
@@ -15,6 +16,7 @@
 
 namespace lxengine {
 
+class AudioDevice;
 class Notifier;
 class Recorder;
 class Session;
@@ -47,6 +49,7 @@ public:
     LXRESULT StartRecord(const char16_t* path, int64_t limit, IAsyncCallback* callback, int32_t formatTag,
                          int32_t flag) override;
     LXRESULT StopRecord(bool flag) override;
+    int32_t GetErrorText(char16_t* buffer, int32_t capacity) override;
 
     // IPlayerOption
     LXRESULT SetOption(int32_t option, int64_t value) override;
@@ -57,6 +60,9 @@ public:
 
     // Sessions not yet joined (current and retired), for tests of the clean-up.
     size_t LiveSessions() const;
+    // For tests: whether a sound output is open, and the current session's background reconnects.
+    bool DeviceOpen() const;
+    int Splices() const;
 
 private:
     void RetireCurrent();
@@ -66,6 +72,7 @@ private:
     std::atomic<uint32_t> refs_{1};
     std::shared_ptr<Notifier> notifier_;
     std::shared_ptr<Recorder> recorder_;
+    std::shared_ptr<AudioDevice> device_;
     std::shared_ptr<Session> current_;
     std::vector<std::shared_ptr<Session>> retired_;
     ProxySettings proxy_;

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
+
+#include "EngineTrace.h"
 
 namespace lxengine {
 namespace {
@@ -110,8 +113,12 @@ bool Recorder::Start(const std::string& pathUtf8, int64_t limit100ns, IAsyncCall
     if (limit100ns < 0 || source.sampleRate <= 0) return false;
     std::lock_guard<std::mutex> lock(mutex_);
     FILE* f = std::fopen(pathUtf8.c_str(), "wb");
-    if (f == nullptr) return false;
+    if (f == nullptr) {
+        EngineTrace("cannot record to %s: %s", pathUtf8.c_str(), std::strerror(errno));
+        return false;
+    }
     file_ = f;
+    path_ = pathUtf8;
     limit_ = limit100ns;
     length_ = lastReported_ = 0;
     frames_ = dataBytes_ = 0;
@@ -161,6 +168,29 @@ bool Recorder::Active() const {
     return mode_ != Mode::Idle;
 }
 
+bool Recorder::ActiveFor(uint32_t generation) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return mode_ != Mode::Idle && generation == sourceGeneration_;
+}
+
+bool Recorder::Adopt(const Source& source) {
+    Report report;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (mode_ == Mode::Idle) return false;
+        const bool fits = mode_ == Mode::Mp3Copy ? source.isMp3
+                                                 : source.sampleRate == rate_ && source.channels == channels_;
+        if (fits) {
+            sourceGeneration_ = source.generation;
+            return true;
+        }
+        EngineTrace("recording to %s ends: the reconnected stream has another format", path_.c_str());
+        report = FinishLocked(LX_E_FAIL);
+    }
+    Deliver(report);
+    return false;
+}
+
 bool Recorder::WantsPackets() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return mode_ == Mode::Mp3Copy;
@@ -173,7 +203,8 @@ bool Recorder::WantsPcm() const {
 
 bool Recorder::WriteLocked(const void* data, size_t size) {
     if (size == 0) return true;
-    if (std::fwrite(data, 1, size, file_) != size) {
+    if (failed_ || std::fwrite(data, 1, size, file_) != size || std::fflush(file_) != 0) {
+        if (!failed_) EngineTrace("recording to %s failed: %s", path_.c_str(), std::strerror(errno));
         failed_ = true;
         return false;
     }
@@ -193,7 +224,10 @@ void Recorder::CloseLocked() {
         std::fseek(file_, 0, SEEK_SET);
         std::fwrite(header, 1, sizeof header, file_);
     }
-    if (std::fclose(file_) != 0) failed_ = true;
+    if (std::fclose(file_) != 0 && !failed_) {
+        EngineTrace("recording to %s failed at closing: %s", path_.c_str(), std::strerror(errno));
+        failed_ = true;
+    }
     file_ = nullptr;
     if (lame_ != nullptr) {
         lame_close(lame_);

@@ -41,11 +41,19 @@ public:
     Recorder& operator=(const Recorder&) = delete;
 
     // Opens the file; false (nothing recording) when the tag is unknown or the file cannot be made.
+    // A write error later ends the recording: a trace names the file and the error, and the
+    // callback gets its final call with a failure status.
     bool Start(const std::string& pathUtf8, int64_t limit100ns, IAsyncCallback* callback, int formatTag,
                int flag, const Source& source);
     // Closes the file (valid) without a final callback. False when nothing was recording.
     bool Stop();
     bool Active() const;
+    // Whether data of session `generation` is being recorded.
+    bool ActiveFor(uint32_t generation) const;
+    // A new session takes over a running recording (a reconnect): true when its sound has the
+    // format being written (MP3 frames for a copy, the same rate and channels otherwise); else
+    // the recording ends as failed (final callback). False when nothing records.
+    bool Adopt(const Source& source);
     // Whether packets (MP3 copy) or samples are wanted right now.
     bool WantsPackets() const;
     bool WantsPcm() const;
@@ -98,6 +106,7 @@ private:
     std::vector<unsigned char> lameBuffer_;
     bool failed_ = false;
     uint64_t generation_ = 0;    // counts Start calls, so a late report of an old one is dropped
+    std::string path_;           // for traces
 };
 
 }  // namespace lxengine

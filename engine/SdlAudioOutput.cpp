@@ -3,8 +3,6 @@
 
 #include <mutex>
 
-#include "AudioRing.h"
-
 namespace lxengine {
 namespace {
 
@@ -13,7 +11,7 @@ int g_sdlUsers = 0;  // guarded by g_sdlMutex
 
 }  // namespace
 
-SdlAudioOutput::~SdlAudioOutput() { Stop(); }
+SdlAudioOutput::~SdlAudioOutput() { Close(); }
 
 bool SdlAudioOutput::AcquireAudio() {
     std::lock_guard<std::mutex> lock(g_sdlMutex);
@@ -31,8 +29,9 @@ void SdlAudioOutput::ReleaseAudio() {
     if (--g_sdlUsers == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-bool SdlAudioOutput::Start(AudioRing* ring) {
-    ring_ = ring;
+bool SdlAudioOutput::Open(int sampleRate, int channels, PullFunction pull) {
+    pull_ = std::move(pull);
+    channels_ = channels;
     if (!AcquireAudio()) {
         error_ = SDL_GetError();
         return false;
@@ -40,25 +39,29 @@ bool SdlAudioOutput::Start(AudioRing* ring) {
     subsystem_ = true;
     SDL_AudioSpec want{};
     SDL_AudioSpec have{};
-    want.freq = ring->SampleRate();
+    want.freq = sampleRate;
     want.format = AUDIO_S16SYS;
-    want.channels = static_cast<Uint8>(ring->Channels());
+    want.channels = static_cast<Uint8>(channels);
     want.samples = 1024;  // about 23 ms: sound starts soon after the buffer is full
     want.callback = &SdlAudioOutput::Callback;
     want.userdata = this;
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) {
         error_ = SDL_GetError();
-        Stop();
+        if (error_.empty()) error_ = "SDL_OpenAudioDevice failed";
+        Close();
         return false;
     }
-    SDL_PauseAudioDevice(device_, 0);
-    return true;
+    return true;  // SDL opens devices paused
 }
 
-void SdlAudioOutput::Stop() {
+void SdlAudioOutput::SetPaused(bool paused) {
+    if (device_ != 0) SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+}
+
+void SdlAudioOutput::Close() {
     if (device_ != 0) {
-        SDL_CloseAudioDevice(device_);  // waits for a running callback
+        SDL_CloseAudioDevice(device_);  // waits for a running callback and releases the device
         device_ = 0;
     }
     if (subsystem_) {
@@ -69,8 +72,8 @@ void SdlAudioOutput::Stop() {
 
 void SdlAudioOutput::Callback(void* self, Uint8* stream, int len) {
     auto* out = static_cast<SdlAudioOutput*>(self);
-    const size_t frameBytes = sizeof(int16_t) * static_cast<size_t>(out->ring_->Channels());
-    out->ring_->Pull(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / frameBytes);
+    const size_t frameBytes = sizeof(int16_t) * static_cast<size_t>(out->channels_);
+    out->pull_(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / frameBytes);
 }
 
 }  // namespace lxengine

@@ -1,6 +1,7 @@
-// Plays the ring through SDL2's audio device. SDL is initialised once per process for audio only,
+// Plays through SDL2's audio device. SDL is initialised once per process for audio only,
 // without its signal handlers (SIGINT and SIGTERM stay with the host program).
-// Threading: Start/Stop on the session's decode thread; SDL calls the pull on its audio thread.
+// Threading: Open/SetPaused/Close on the thread AudioDevice allows; SDL calls the pull on its
+// audio thread.
 #pragma once
 
 #include <SDL2/SDL.h>
@@ -17,14 +18,16 @@ public:
     static void ReleaseAudio();
 
     ~SdlAudioOutput() override;
-    bool Start(AudioRing* ring) override;
-    void Stop() override;
+    bool Open(int sampleRate, int channels, PullFunction pull) override;
+    void SetPaused(bool paused) override;
+    void Close() override;
     std::string ErrorText() const override { return error_; }
 
 private:
     static void Callback(void* self, Uint8* stream, int len);
 
-    AudioRing* ring_ = nullptr;
+    PullFunction pull_;
+    int channels_ = 2;
     SDL_AudioDeviceID device_ = 0;
     bool subsystem_ = false;  // holds one AcquireAudio
     std::string error_;

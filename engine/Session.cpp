@@ -4,11 +4,16 @@
 //
 //   Opening --DecodeMain: source open, decoder ready [4 connected, 10 buffering]--> Buffering
 //   Opening --DecodeMain: no connection / timeout [6], no playable audio [8]-------> Failed
-//   Buffering --ClockMain: buffer full and Play wanted [9234 100, 1 playing]-------> Playing
-//   Playing --ClockMain: live stream ran dry [10 buffering]------------------------> Buffering
-//   Playing --ClockMain: source ended and everything played [5 ended]--------------> Ended
-//   any --DeliverFrame: the sound device cannot be opened [9]----------------------> Failed
+//   Buffering --ClockLoop: ReadyToPlay and Play wanted [9234 100, 1 playing]-------> Playing
+//   Buffering --ClockLoop: the source ended before any sound came [5 ended]--------> Ended
+//   Playing --ClockLoop: live stream ran dry [10 buffering]------------------------> Buffering
+//   Playing --ClockLoop: source ended and everything played [5 ended]--------------> Ended
+//   any --EnsureOutput: the sound device cannot be opened [9]----------------------> Failed
 //   Pause/Play (owner thread) toggle `paused_` inside Buffering/Playing [3 / 1].
+//
+// A live stream whose input ends while sound is buffered stays in its phase: RunDecoder
+// reconnects (SpliceNewConnection) and goes on filling the same ring, skipping the packets the
+// server sends again. Only when that fails does the ring get its end and play out.
 #include "Session.h"
 
 extern "C" {
@@ -28,7 +33,7 @@ extern "C" {
 #include <fstream>
 #include <sstream>
 
-#include "AudioOutput.h"
+#include "AudioDevice.h"
 #include "AudioRing.h"
 #include "CurlStream.h"
 #include "EngineText.h"
@@ -49,6 +54,21 @@ constexpr auto kPositionInterval = std::chrono::milliseconds(200);
 constexpr auto kSpectrumInterval = std::chrono::milliseconds(40);
 constexpr auto kClockTick = std::chrono::milliseconds(20);
 constexpr auto kLiveReadPause = std::chrono::milliseconds(100);
+// A live stream starts playing once its fill has grown no faster than 1.5 x real time over this
+// window (the server's burst is in) and at least kFastStartFrames / rate seconds are buffered.
+constexpr auto kBurstWindow = std::chrono::milliseconds(60);
+constexpr int kFastStartDivisor = 2;  // half a second
+constexpr size_t kRecentPackets = 2048;
+
+static_assert(sizeof(uintptr_t) >= sizeof(int64_t), "positions travel whole in wParam");
+
+std::atomic<uint64_t> g_measureEpoch{0};  // MeasureStreamSpeed calls made before a change end
+
+uint64_t PacketHash(const uint8_t* data, int size) {
+    uint64_t h = 1469598103934665603ull;  // FNV-1a
+    for (int i = 0; i < size; ++i) h = (h ^ data[i]) * 1099511628211ull;
+    return h ^ static_cast<uint64_t>(size);
+}
 
 // The demuxer a content type names, or null when it says nothing (then the data is probed).
 const char* FormatForContentType(const std::string& type) {
@@ -147,8 +167,12 @@ void Session::Join() {
 
 bool Session::ShouldAbort() const {
     if (abort_) return true;
+    if (measure_ && g_measureEpoch.load() != measureEpoch_) return true;
+    if (splicing_) return Clock::now() > spliceDeadline_;
     return !connected_ && Clock::now() > openDeadline_;
 }
+
+void Session::CancelMeasurements() { ++g_measureEpoch; }
 
 int Session::InterruptCallback(void* self) { return static_cast<Session*>(self)->ShouldAbort() ? 1 : 0; }
 
@@ -162,6 +186,7 @@ void Session::Play() {
     if (!paused_) return;
     paused_ = false;
     if (ring_) ring_->SetPaused(false);
+    if (config_.device) config_.device->SetPaused(config_.generation, false);
     if (phase_ == Phase::Playing) config_.notifier->PostState(config_.generation, LXSTATE_PLAYING);
     stateChanged_.notify_all();
 }
@@ -173,6 +198,7 @@ LXRESULT Session::Pause() {
     if (paused_) return LX_FALSE;
     paused_ = true;
     if (ring_) ring_->SetPaused(true);
+    if (config_.device) config_.device->SetPaused(config_.generation, true);
     config_.notifier->PostState(config_.generation, LXSTATE_PAUSED);
     return LX_OK;
 }
@@ -184,6 +210,10 @@ LXRESULT Session::Seek(int64_t position) {
     position = std::clamp<int64_t>(position, 0, info_.duration > 0 ? info_.duration : position);
     seekTarget_ = position;
     if (ring_) ring_->Flush(position);
+    {
+        std::lock_guard<std::mutex> packets(packetMutex_);
+        packets_.clear();
+    }
     stateChanged_.notify_all();
     return LX_OK;
 }
@@ -218,6 +248,57 @@ bool Session::RecordSource(Recorder::Source* source) const {
     source->bitRateKbps = info_.bitRate;
     source->generation = config_.generation;
     return true;
+}
+
+void Session::BeginRecording() {
+    std::lock_guard<std::mutex> feed(feedMutex_);
+    std::shared_ptr<AudioRing> ring;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        ring = ring_;
+    }
+    if (!ring) return;
+    // Packets whose sound has begun to play are behind the listener: the file starts with the
+    // next frame.
+    const uint64_t heard = ring->PlayedTotal();
+    {
+        std::lock_guard<std::mutex> packets(packetMutex_);
+        packets_.erase(std::remove_if(packets_.begin(), packets_.end(),
+                                      [heard](const PendingPacket& p) { return p.stamp < heard; }),
+                       packets_.end());
+    }
+    ring->SetTap(config_.recorder && config_.recorder->WantsPcm());
+}
+
+void Session::FeedRecorder() {
+    std::lock_guard<std::mutex> feed(feedMutex_);
+    std::shared_ptr<AudioRing> ring;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        ring = ring_;
+    }
+    if (!ring) return;
+    const uint64_t heard = ring->PlayedTotal();
+    std::vector<PendingPacket> due;
+    {
+        std::lock_guard<std::mutex> packets(packetMutex_);
+        auto firstLater = std::find_if(packets_.begin(), packets_.end(),
+                                       [heard](const PendingPacket& p) { return p.stamp >= heard; });
+        due.assign(std::make_move_iterator(packets_.begin()), std::make_move_iterator(firstLater));
+        packets_.erase(packets_.begin(), firstLater);
+    }
+    ring->TakeTap(&tapped_);
+    Recorder* recorder = config_.recorder.get();
+    if (recorder == nullptr || !recorder->ActiveFor(config_.generation)) return;
+    for (const PendingPacket& p : due) recorder->OnPacket(config_.generation, p.data.data(), p.data.size());
+    if (!tapped_.empty()) {
+        recorder->OnPcm(config_.generation, tapped_.data(), tapped_.size() / static_cast<size_t>(ring->Channels()));
+    }
+}
+
+std::string Session::ErrorText() const {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    return errorText_;
 }
 
 void Session::SetPhaseAndPost(Phase phase, int state) {
@@ -269,6 +350,7 @@ void Session::IoClose(AVFormatContext* s, AVIOContext* pb) {
 }
 
 void Session::CloseFormat() {
+    avcodec_free_context(&codec_);  // a failed playlist entry may have made one
     if (format_ != nullptr) avformat_close_input(&format_);
     delete topInput_;
     topInput_ = nullptr;
@@ -324,6 +406,7 @@ Session::OpenResult Session::OpenNetwork(const std::string& url, int depth) {
     stream->EnableIcy([this](const std::string& raw) { OnTitle(raw); });
     if (!stream->Open()) {
         EngineTrace("%s: %s", url.c_str(), stream->ErrorText().c_str());
+        openError_ = stream->ErrorText();
         return abort_ ? OpenResult::Aborted : OpenResult::Failed;
     }
     EngineTrace("%s: answered %s", url.c_str(), stream->ContentType().c_str());
@@ -468,9 +551,16 @@ void Session::DecodeMain() {
     measureStart_ = Clock::now();
     const OpenResult r = OpenAddress(config_.address, 0);
     if (r != OpenResult::Ok) {
-        if (r != OpenResult::Aborted) SetPhaseAndPost(Phase::Failed, r == OpenResult::Unsupported ? LXSTATE_UNSUPPORTED : LXSTATE_OPEN_FAILED);
+        if (r != OpenResult::Aborted) {
+            {
+                std::lock_guard<std::mutex> lock(stateMutex_);
+                errorText_ = openError_;
+            }
+            SetPhaseAndPost(Phase::Failed, r == OpenResult::Unsupported ? LXSTATE_UNSUPPORTED : LXSTATE_OPEN_FAILED);
+        }
     } else {
         if (!measure_) connected_ = true;
+        connectedAt_ = Clock::now();
         {
             std::lock_guard<std::mutex> lock(stateMutex_);
             if (config_.notifier) {
@@ -481,7 +571,7 @@ void Session::DecodeMain() {
         }
         RunDecoder();
     }
-    if (output_) output_->Stop();
+    if (config_.device) config_.device->Detach(config_.generation);
     swr_free(&swr_);
     avcodec_free_context(&codec_);
     CloseFormat();
@@ -504,8 +594,7 @@ void Session::RunDecoder() {
         }
         if (ended) {
             std::unique_lock<std::mutex> lock(stateMutex_);
-            stateChanged_.wait_for(lock, std::chrono::milliseconds(100),
-                                   [this] { return stopping_ || seekTarget_.load() >= 0; });
+            stateChanged_.wait(lock, [this] { return stopping_ || seekTarget_.load() >= 0; });
             continue;
         }
         if (live_ && ring_ && ring_->Running() && ring_->FillFrames() > ring_->CapacityFrames() / 2) {
@@ -527,6 +616,7 @@ void Session::RunDecoder() {
             }
             avcodec_flush_buffers(codec_);
             if (measure_) break;
+            if (ring_ && live_ && topInput_ != nullptr && SpliceNewConnection()) continue;
             if (ring_) {
                 ring_->SetEof();
             } else {
@@ -543,8 +633,29 @@ void Session::RunDecoder() {
             av_packet_unref(packet);
             continue;
         }
-        if (config_.recorder && sourceIsMp3_ && config_.recorder->WantsPackets()) {
-            config_.recorder->OnPacket(config_.generation, packet->data, static_cast<size_t>(packet->size));
+        if (live_) {
+            const uint64_t hash = PacketHash(packet->data, packet->size);
+            if (skippingRepeats_) {
+                if (std::binary_search(previousPackets_.begin(), previousPackets_.end(), hash)) {
+                    av_packet_unref(packet);  // sent again after the reconnect: already buffered
+                    continue;
+                }
+                skippingRepeats_ = false;
+                previousPackets_.clear();
+            }
+            if (recentPackets_.size() < kRecentPackets) {
+                recentPackets_.push_back(hash);
+            } else {
+                recentPackets_[recentNext_] = hash;
+                recentNext_ = (recentNext_ + 1) % kRecentPackets;
+            }
+        }
+        if (sourceIsMp3_ && config_.recorder) {
+            PendingPacket pending;
+            pending.stamp = ring_ ? ring_->PushedTotal() : 0;
+            pending.data.assign(packet->data, packet->data + packet->size);
+            std::lock_guard<std::mutex> packets(packetMutex_);
+            packets_.push_back(std::move(pending));
         }
         packetBytes_ += packet->size;
         if (avcodec_send_packet(codec_, packet) >= 0) {
@@ -571,11 +682,58 @@ bool Session::EnsureOutput(int sampleRate, int channels) {
         targetFrames_ = static_cast<int64_t>(bufferSeconds) * sampleRate;
         if (stopping_) ring->Abort();
     }
-    output_ = AudioOutput::Create(config_.nullOutput);
-    if (!output_->Start(ring.get())) {
+    if (!config_.device) return true;
+    std::string error;
+    if (!config_.device->Attach(config_.generation, ring, &error)) {
+        if (abort_) return false;  // replaced or stopped meanwhile: nothing to report
+        EngineTrace("%s: the sound device cannot be opened: %s", config_.address.c_str(), error.c_str());
+        {
+            std::lock_guard<std::mutex> lock(stateMutex_);
+            errorText_ = error;
+        }
         SetPhaseAndPost(Phase::Failed, LXSTATE_OUTPUT_FAILED);
         return false;
     }
+    // A recording that ran across a reconnect goes on with this session's sound.
+    Recorder* recorder = config_.recorder.get();
+    if (recorder != nullptr && recorder->Active() && !recorder->ActiveFor(config_.generation)) {
+        Recorder::Source source;
+        source.isMp3 = sourceIsMp3_;
+        source.sampleRate = sampleRate;
+        source.channels = channels;
+        source.generation = config_.generation;
+        if (recorder->Adopt(source)) ring->SetTap(recorder->WantsPcm());
+    }
+    return true;
+}
+
+bool Session::SpliceNewConnection() {
+    if (abort_ || Clock::now() - connectedAt_ < config_.spliceAfter) return false;
+    const int64_t buffered = static_cast<int64_t>(ring_->FillFrames());
+    if (buffered <= 0) return false;
+    // The new connection must answer while the buffered sound lasts (at least 2 s are allowed).
+    const auto lasts = std::chrono::milliseconds(buffered * 1000 / ring_->SampleRate());
+    spliceDeadline_ = Clock::now() + std::min<Clock::duration>(std::max<Clock::duration>(lasts, std::chrono::seconds(2)),
+                                                               config_.openTimeout);
+    previousPackets_ = recentPackets_;
+    std::sort(previousPackets_.begin(), previousPackets_.end());
+    recentPackets_.clear();
+    recentNext_ = 0;
+    CloseFormat();
+    splicing_ = true;
+    const OpenResult r = OpenAddress(config_.address, 0);
+    splicing_ = false;
+    if (r != OpenResult::Ok) {
+        EngineTrace("%s: reconnecting in the background failed", config_.address.c_str());
+        CloseFormat();
+        previousPackets_.clear();
+        return false;
+    }
+    ++splices_;
+    connectedAt_ = Clock::now();
+    skippingRepeats_ = !previousPackets_.empty();
+    EngineTrace("%s: reconnected in the background with %lld ms buffered", config_.address.c_str(),
+                static_cast<long long>(lasts.count()));
     return true;
 }
 
@@ -668,6 +826,25 @@ void Session::ClockMain() {
     if (sdl) SdlAudioOutput::ReleaseAudio();
 }
 
+bool Session::ReadyToPlay(AudioRing& ring, Clock::time_point now) {
+    const int64_t fill = static_cast<int64_t>(ring.FillFrames());
+    if (ring.Eof()) return fill > 0;
+    if (fill >= std::max<int64_t>(targetFrames_, 1)) return true;
+    if (everPlayed_ || !live_) return false;
+    // The first start of a live stream: once the burst a server sends on connect is in (the fill
+    // grows no faster than about real time) and half a second is buffered. The buffer then grows
+    // toward the target as far as the network allows; running dry re-buffers to the target.
+    fillHistory_.emplace_back(now, fill);
+    while (fillHistory_.size() > 2 && now - fillHistory_[1].first >= kBurstWindow) {
+        fillHistory_.erase(fillHistory_.begin());
+    }
+    const auto [then, before] = fillHistory_.front();
+    if (now - then < kBurstWindow) return false;
+    const double seconds = std::chrono::duration<double>(now - then).count();
+    const bool steady = static_cast<double>(fill - before) <= 1.5 * seconds * ring.SampleRate();
+    return steady && fill >= ring.SampleRate() / kFastStartDivisor;
+}
+
 void Session::ClockLoop() {
     std::unique_ptr<SpectrumAnalyzer> analyzer;
     std::vector<float> history(SpectrumAnalyzer::kFftSize);
@@ -678,27 +855,48 @@ void Session::ClockLoop() {
     const uint32_t gen = config_.generation;
     std::unique_lock<std::mutex> lock(stateMutex_);
     auto wake = Clock::now();
+    // Hands what was heard to the recorder without holding stateMutex_ (the recorder may call
+    // the program's callback).
+    auto feed = [&] {
+        lock.unlock();
+        FeedRecorder();
+        lock.lock();
+    };
     while (!stopping_) {
-        // While buffering, look often (playing starts on the next tick); while playing, wake
-        // only when a position or spectrum update is due.
-        wake = phase_ == Phase::Playing && !paused_ ? std::max(wake, Clock::now()) : Clock::now() + kClockTick;
-        stateChanged_.wait_until(lock, wake);
+        if (ring_ && phase_ == Phase::Buffering) {
+            stateChanged_.wait_for(lock, kClockTick);  // playing starts on the next tick
+        } else if (phase_ == Phase::Playing && !paused_) {
+            stateChanged_.wait_until(lock, std::max(wake, Clock::now()));
+        } else {
+            // Connecting, paused, ended or failed: nothing is due until something changes.
+            stateChanged_.wait(lock);
+        }
         if (stopping_) break;
         if (!ring_) continue;
-        AudioRing& ring = *ring_;
+        const std::shared_ptr<AudioRing> ringRef = ring_;
+        AudioRing& ring = *ringRef;
         const auto now = Clock::now();
         if (phase_ == Phase::Buffering) {
             const int64_t fill = static_cast<int64_t>(ring.FillFrames());
-            const bool full = ring.Eof() || fill >= std::max<int64_t>(targetFrames_, 1);
+            if (ring.Eof() && fill == 0) {
+                // The source ended before (more) sound came: there is nothing to play.
+                phase_ = Phase::Ended;
+                notifier.PostState(gen, LXSTATE_ENDED);
+                if (config_.device) config_.device->Detach(gen);
+                continue;
+            }
+            const bool ready = ReadyToPlay(ring, now);
             int percent = targetFrames_ > 0 ? static_cast<int>(std::min<int64_t>(100, fill * 100 / targetFrames_)) : 100;
-            if (!full) percent = std::min(percent, 99);
+            percent = ready ? 100 : std::min(percent, 99);
             if (percent != lastPercent) {
                 notifier.Post(gen, LXMSG_BUFFER, static_cast<uintptr_t>(percent), static_cast<intptr_t>(gen));
                 lastPercent = percent;
             }
-            if (full && playWanted_ && !paused_) {
+            if (ready && playWanted_ && !paused_) {
                 ring.SetRunning(true);
                 phase_ = Phase::Playing;
+                everPlayed_ = true;
+                fillHistory_.clear();
                 notifier.PostState(gen, LXSTATE_PLAYING);
                 lastPosition = Clock::time_point{};
             }
@@ -706,8 +904,11 @@ void Session::ClockLoop() {
         }
         if (phase_ != Phase::Playing || paused_) continue;
         if (ring.Eof() && ring.FillFrames() == 0) {
+            feed();
+            if (stopping_) break;
             phase_ = Phase::Ended;
             notifier.PostState(gen, LXSTATE_ENDED);
+            if (config_.device) config_.device->Detach(gen);
             continue;
         }
         if (live_ && ring.TakeUnderrun() && !ring.Eof()) {
@@ -718,10 +919,11 @@ void Session::ClockLoop() {
             continue;
         }
         if (now - lastPosition >= kPositionInterval) {
-            const auto position = static_cast<uint64_t>(ring.Position());
-            notifier.Post(gen, LXMSG_POSITION, static_cast<uintptr_t>(position & 0xFFFFFFFFu),
-                          static_cast<intptr_t>(static_cast<int32_t>(position >> 32)));
+            const int64_t position = ring.Position();
+            notifier.Post(gen, LXMSG_POSITION, static_cast<uintptr_t>(position), static_cast<intptr_t>(gen));
             lastPosition = now;
+            feed();
+            if (stopping_) break;
         }
         if (spectrum_ && now - lastSpectrum >= kSpectrumInterval) {
             if (!analyzer) analyzer = std::make_unique<SpectrumAnalyzer>();
@@ -748,6 +950,7 @@ int32_t Session::Measure(const std::string& address, const ProxySettings& proxy)
     config.proxy = proxy;
     Session session(std::move(config));
     session.measure_ = true;
+    session.measureEpoch_ = g_measureEpoch.load();
     session.DecodeMain();
     return session.measuredMs_;
 }

@@ -1,12 +1,15 @@
 // One Open of the engine: finds the source (playlists, HLS, mms, files), demuxes and decodes it,
-// buffers, plays, reports states, positions and spectrum values, and feeds the recorder.
+// buffers, plays through the engine's AudioDevice, reports states, positions and spectrum
+// values, feeds the recorder with what is heard, and splices a new connection in when a live
+// stream drops while sound is still buffered.
 //
 // Threading: the owner thread (the engine's) calls the public control methods; the decode thread
-// opens the source and fills the ring; the clock thread runs buffering, positions and spectrum;
-// the audio output pulls from the ring on its own thread. RequestStop is non-blocking and makes
-// every thread finish within about 50 ms (curl waits are sliced, FFmpeg has an interrupt
-// callback, ring waits are woken); Join then waits for them. stateMutex_ guards the play phase
-// and the media info; it is taken before the notifier's lock, never after.
+// opens the source and fills the ring; the clock thread runs buffering, positions, spectrum and
+// the recording feed; the audio output pulls from the ring on its own thread. RequestStop is
+// non-blocking and makes every thread finish within about 50 ms (curl waits are sliced, FFmpeg
+// has an interrupt callback, ring waits are woken); Join then waits for them. Locks, in the order
+// they may be taken: feedMutex_ (one recording feed at a time) before stateMutex_ (play phase,
+// media info) before packetMutex_ (packets waiting to be heard) and the notifier's lock.
 #pragma once
 
 #include <atomic>
@@ -32,7 +35,7 @@ struct SwrContext;
 
 namespace lxengine {
 
-class AudioOutput;
+class AudioDevice;
 class AudioRing;
 class NetworkInput;
 class Notifier;
@@ -49,7 +52,11 @@ public:
         uint32_t generation = 0;
         std::shared_ptr<Notifier> notifier;
         std::shared_ptr<Recorder> recorder;
+        std::shared_ptr<AudioDevice> device;
         std::chrono::milliseconds openTimeout{15000};
+        // A live stream that drops after at least this much connected time is reconnected in
+        // the background while its buffered sound plays.
+        std::chrono::milliseconds spliceAfter{1000};
     };
 
     explicit Session(Config config);
@@ -73,9 +80,19 @@ public:
     std::u16string Title() const;
     // What the recorder needs; false while nothing is playing yet.
     bool RecordSource(Recorder::Source* source) const;
+    // Owner thread: the recorder now records this session, from the sound heard next on.
+    void BeginRecording();
+    // Owner or clock thread: hands what has been heard so far to the recorder.
+    void FeedRecorder();
+    // The driver's words when the state was 9 (or the input's for 6), else empty.
+    std::string ErrorText() const;
+    // Background reconnects made so far (for tests).
+    int Splices() const { return splices_; }
 
     // Opens `address` and decodes until the first audio: milliseconds, or -1 (blocking).
     static int32_t Measure(const std::string& address, const ProxySettings& proxy);
+    // Any thread: every Measure running now returns -1 within about 50 ms.
+    static void CancelMeasurements();
 
 private:
     enum class Phase { Opening, Buffering, Playing, Ended, Failed };
@@ -100,15 +117,25 @@ private:
     void RunDecoder();
     bool DeliverFrame(AVFrame* frame);
     bool EnsureOutput(int sampleRate, int channels);
+    // After the input of a live stream ended: reconnects while buffered sound plays; true when
+    // decoding goes on with the new connection.
+    bool SpliceNewConnection();
     void SetPhaseAndPost(Phase phase, int state);
+    // Clock thread, stateMutex_ held: whether buffering may end now.
+    bool ReadyToPlay(AudioRing& ring, std::chrono::steady_clock::time_point now);
     void OnTitle(const std::string& raw);
 
     Config config_;
     std::atomic<bool> abort_{false};
     std::atomic<bool> spectrum_{false};
     std::atomic<bool> measure_{false};
+    uint64_t measureEpoch_ = 0;  // Measure: the cancel count it started with
     std::chrono::steady_clock::time_point openDeadline_;
     std::atomic<bool> connected_{false};
+    // Set while a background reconnect runs: the deadline its connection must meet (decode thread).
+    std::atomic<bool> splicing_{false};
+    std::chrono::steady_clock::time_point spliceDeadline_;
+    std::atomic<int> splices_{0};
     std::thread decodeThread_;
     std::thread clockThread_;
     int threadCount_ = 0;
@@ -120,6 +147,7 @@ private:
     int (*defaultIoOpen_)(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) = nullptr;
     void (*defaultIoClose_)(AVFormatContext*, AVIOContext*) = nullptr;
     bool ioFailed_ = false;  // a network error (not a format error) made the open fail
+    std::string openError_;  // the input's words for the last failed connection
     AVCodecContext* codec_ = nullptr;
     SwrContext* swr_ = nullptr;
     int swrInRate_ = 0;
@@ -131,7 +159,14 @@ private:
     int64_t packetBytes_ = 0;
     int64_t packetDuration_ = 0;  // 100 ns
     std::vector<int16_t> convertBuffer_;
-    std::unique_ptr<AudioOutput> output_;
+    bool attached_ = false;  // the ring plays through the engine's device
+    std::chrono::steady_clock::time_point connectedAt_;
+    // Hashes of the packets of the last connection, so that the part a server sends again after
+    // a reconnect (its burst) is not played twice.
+    std::vector<uint64_t> recentPackets_;
+    size_t recentNext_ = 0;
+    std::vector<uint64_t> previousPackets_;  // sorted, from the connection before the splice
+    bool skippingRepeats_ = false;
     int64_t skipUntil_ = -1;  // after a seek: drop decoded sound before this position (100 ns)
     std::chrono::steady_clock::time_point measureStart_;
     int32_t measuredMs_ = -1;
@@ -140,6 +175,15 @@ private:
     std::shared_ptr<AudioRing> ring_;
     std::atomic<int64_t> seekTarget_{-1};
     float gain_ = 1.0f;
+
+    struct PendingPacket {
+        uint64_t stamp = 0;  // the ring's PushedTotal() before the packet's sound went in
+        std::vector<uint8_t> data;
+    };
+    std::mutex feedMutex_;
+    std::mutex packetMutex_;
+    std::vector<PendingPacket> packets_;  // guarded by packetMutex_; MP3 sources only
+    std::vector<int16_t> tapped_;         // guarded by feedMutex_
 
     mutable std::mutex stateMutex_;
     std::condition_variable stateChanged_;
@@ -152,6 +196,9 @@ private:
     bool live_ = true;
     std::u16string title_;
     int64_t targetFrames_ = 0;
+    bool everPlayed_ = false;  // after the first start, re-buffering fills to the whole target
+    std::vector<std::pair<std::chrono::steady_clock::time_point, int64_t>> fillHistory_;
+    std::string errorText_;
 };
 
 }  // namespace lxengine

@@ -60,6 +60,7 @@ CMedia::~CMedia() {
         library_ = nullptr;
         create_ = nullptr;
         measure_ = nullptr;
+        cancel_ = nullptr;
     }
     companion_block_.reset();
 }
@@ -86,6 +87,7 @@ bool CMedia::LoadFile(const std::string& native_path) {
     if (!lib) return false;
     auto create = reinterpret_cast<LXCreatePlayerEngineFn>(dlsym(lib, "CreatePlayerEngine"));
     auto measure = reinterpret_cast<LXMeasureStreamSpeedFn>(dlsym(lib, "MeasureStreamSpeed"));
+    auto cancel = reinterpret_cast<LXCancelStreamMeasurementsFn>(dlsym(lib, "CancelStreamMeasurements"));
     if (!create) {
         LX_TRACE("no CreatePlayerEngine in " + native_path);
         dlclose(lib);
@@ -94,6 +96,7 @@ bool CMedia::LoadFile(const std::string& native_path) {
     library_ = lib;
     create_ = create;
     measure_ = measure;
+    cancel_ = cancel;
     return true;
 }
 
@@ -116,10 +119,12 @@ bool CMedia::LoadEngineLibraryFrom(const std::u16string& file) {
     return LoadFile(NativePath(file));
 }
 
-void CMedia::UseEngineExports(LXCreatePlayerEngineFn create, LXMeasureStreamSpeedFn measure) {
+void CMedia::UseEngineExports(LXCreatePlayerEngineFn create, LXMeasureStreamSpeedFn measure,
+                              LXCancelStreamMeasurementsFn cancel) {
     std::lock_guard<std::mutex> lock(lib_mutex_);
     create_ = create;
     measure_ = measure;
+    cancel_ = cancel;
 }
 
 bool CMedia::PostNotification(void* context, uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -280,8 +285,34 @@ int CMedia::GetPositionPercent(int64_t position_100ns) {
 }
 
 bool CMedia::IsCurrentGeneration(LPARAM generation) {
-    if (generation == 0 || !engine_) return true;
+    if (!engine_) return generation == 0;
     return static_cast<uint32_t>(generation) == engine_->GetGeneration();
+}
+
+LPARAM CMedia::CurrentGeneration() { return engine_ ? static_cast<LPARAM>(engine_->GetGeneration()) : 0; }
+
+std::u16string CMedia::GetErrorText() {
+    if (!engine_) return {};
+    char16_t text[512] = {};
+    const int32_t n = engine_->GetErrorText(text, 512);
+    return std::u16string(text, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+LXRESULT CMedia::RecordEnd::QueryInterface(const LXIID& iid, void** out) {
+    if (!out) return LX_E_POINTER;
+    if (iid == IID_ILXUnknown || iid == IID_IAsyncCallback) {
+        *out = static_cast<IAsyncCallback*>(this);
+        return LX_OK;
+    }
+    *out = nullptr;
+    return LX_E_NOINTERFACE;
+}
+
+LXRESULT CMedia::RecordEnd::Invoke(IAsyncResult* result) {
+    // Without a limit the only final call is a failure; progress calls are not asked for.
+    const LXRESULT status = result ? result->GetStatus() : LX_E_FAIL;
+    if (status != LX_FALSE) PostMessage(window.load(), WM_LX_RECORD_FAILED, 0, static_cast<LPARAM>(status));
+    return LX_OK;
 }
 
 bool CMedia::StartRecord(const std::u16string& path, WPARAM wParam, LPARAM lParam) {
@@ -303,7 +334,8 @@ bool CMedia::StartRecord(const std::u16string& path, WPARAM wParam, LPARAM lPara
         LX_TRACE("no engine to record with");
         return false;
     }
-    const LXRESULT r = engine_->StartRecord(path.c_str(), 0, nullptr, LXRECORD_MP3, 0);
+    record_end_.window = notify_;
+    const LXRESULT r = engine_->StartRecord(path.c_str(), 0, &record_end_, LXRECORD_MP3, 0);
     if (r < 0) {
         Trace("Media", u"the engine refused to record to " + path);
         return false;
@@ -331,10 +363,22 @@ int CMedia::MeasureSpeed(TreeNode* item, const std::u16string& address) {
         std::lock_guard<std::mutex> lock(lib_mutex_);
         measure = measure_;
     }
+    const uint64_t cancels = cancel_count_;
     const int ms = measure ? measure(address.c_str()) : -1;
+    if (cancels != cancel_count_) return -1;  // cut short: no result to store
     SendMessage(notify_, WM_LX_SPEED_MEASURED, static_cast<WPARAM>(static_cast<intptr_t>(ms)),
                 reinterpret_cast<LPARAM>(item));
     return ms;
+}
+
+void CMedia::CancelMeasurements() {
+    ++cancel_count_;
+    LXCancelStreamMeasurementsFn cancel;
+    {
+        std::lock_guard<std::mutex> lock(lib_mutex_);
+        cancel = cancel_;
+    }
+    if (cancel) cancel();
 }
 
 LXRESULT CMedia::SetProxy(const std::u16string& text, int type, int enabled) {

@@ -5,6 +5,7 @@
 // speed-test worker calls; the library handle and exports are guarded by lib_mutex_.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -21,6 +22,8 @@ class TreeNode;
 // Messages CMedia sends to its notify window.
 constexpr UINT WM_LX_RECORD_STARTED = 5035;  // wParam const char16_t* group name, lParam tip seconds
 constexpr UINT WM_LX_RECORD_STOPPED = 5036;  // lParam tip seconds
+constexpr UINT WM_LX_RECORD_FAILED = 5037;   // the engine ended a recording by itself (disk full,
+                                             // a reconnected stream of another format); lParam status
 constexpr UINT WM_LX_SPEED_MEASURED = 5050;  // wParam int milliseconds or -1, lParam TreeNode*
 constexpr UINT WM_LX_STOP_REQUEST = 5065;    // a player asks the other one to stop (wParam 1)
 
@@ -71,7 +74,8 @@ public:
     // Loads exactly this file (tests and tools that know where the engine is).
     bool LoadEngineLibraryFrom(const std::u16string& file);
     // Uses these exports instead of a library (tests with a scripted engine).
-    void UseEngineExports(LXCreatePlayerEngineFn create, LXMeasureStreamSpeedFn measure);
+    void UseEngineExports(LXCreatePlayerEngineFn create, LXMeasureStreamSpeedFn measure,
+                          LXCancelStreamMeasurementsFn cancel = nullptr);
     // Export CreatePlayerEngine, then the option step; false without library, export or engine.
     bool CreateEngine();
     bool HasEngine() const { return engine_ != nullptr; }
@@ -99,18 +103,27 @@ public:
     // position * 100 / duration, 0 while the duration is unknown.
     int GetPositionPercent(int64_t position_100ns);
 
-    // True when a state, buffer or title notification with this lParam belongs to the current
-    // generation (0 = posted by the program itself).
+    // True when a state, buffer, position or title notification with this lParam belongs to the
+    // current generation (0 only counts while there is no engine).
     bool IsCurrentGeneration(LPARAM generation);
+    // The engine's current generation (0 without engine), for notifications the program posts
+    // itself, so that they are dropped like the engine's once the next Open or Stop happened.
+    LPARAM CurrentGeneration();
+    // The engine's words for its last failure (the sound driver's after state 9); empty if none.
+    std::u16string GetErrorText();
 
     // Creates the missing folders of `path`, then records to it as MP3; on success sends 5035
-    // (wParam, lParam) to the notify window.
+    // (wParam, lParam) to the notify window. Should the engine end the recording by itself later
+    // (a write error), 5037 is posted to the notify window; a reconnect (Replay) continues it.
     bool StartRecord(const std::u16string& path, WPARAM wParam, LPARAM lParam);
     // With an engine: sends 5036 (0, lParam) first when recording and `notify`, then stops.
     void StopRecord(bool notify, LPARAM lParam);
     bool IsRecording() const { return recording_; }
     // Speed-test worker: the connect time of `address` in ms (or -1), sent as 5050 with `item`.
     int MeasureSpeed(TreeNode* item, const std::u16string& address);
+    // Any thread: a MeasureSpeed running now returns -1 at once without sending 5050 (the speed
+    // test is being stopped).
+    void CancelMeasurements();
     // Passes the proxy to the engine; remembered and applied again when the engine is created.
     LXRESULT SetProxy(const std::u16string& text, int type, int enabled);
     LXRESULT StopRecordForRecognition();
@@ -121,6 +134,17 @@ public:
     static bool PostNotification(void* context, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 private:
+    // The callback of manual recordings: its final call (a failure) becomes 5037. Invoke runs on
+    // an engine thread and only posts; the engine's references never outlive CMedia's engine.
+    class RecordEnd final : public IAsyncCallback {
+    public:
+        LXRESULT QueryInterface(const LXIID& iid, void** out) override;
+        uint32_t AddRef() override { return 2; }
+        uint32_t Release() override { return 1; }
+        LXRESULT Invoke(IAsyncResult* result) override;
+        std::atomic<HWND> window{nullptr};
+    };
+
     void Announce();
     HWND Reachable(uint32_t handle) const;
     bool EnsureEngine();
@@ -150,4 +174,7 @@ private:
     void* library_ = nullptr;
     LXCreatePlayerEngineFn create_ = nullptr;
     LXMeasureStreamSpeedFn measure_ = nullptr;
+    LXCancelStreamMeasurementsFn cancel_ = nullptr;
+    RecordEnd record_end_;
+    std::atomic<uint64_t> cancel_count_{0};  // CancelMeasurements calls, read by the worker
 };

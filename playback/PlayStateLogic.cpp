@@ -9,16 +9,18 @@
 //                     6 failed / 8 unsupported / 9 no output           3 paused <+ PauseRequest
 //   1 playing --stream breaks--> 5 ended --ReconnectOrFail--> 7 opening (Replay, up to 10 times)
 //                                                         \-> "连接失败" and the connect notice
+//   The count of re-opens goes back to 0 only after 10 s of sound (positions), so a station that
+//   answers, plays a moment and drops again still ends in "连接失败".
 //   any --StopRequest / CMedia::Stop--> 2 stopped
 //
 // Transition table (function that reacts):
 //   9232 state 0..10           OnState         status, pictures, tray tip, speeds, reconnects
 //   9234 buffer percent        OnBuffer        "缓冲中:" / "播放中"
-//   9235 position              OnPosition      LED clock, position slider
+//   9235 position              OnPosition      LED clock, position slider, reconnect count reset
 //   9238 spectrum values       OnSpectrum      drawn at most every 40 ms, always freed
 //   timer 4 (500 ms)           OnConnectTimer  "正在连接" / "重新连接" with 0-3 dots
 //   timer 3 (2 h)              OnRecordLimit   recording stops by itself
-//   5035 / 5036                OnRecordStarted / OnRecordStopped
+//   5035 / 5036 / 5037         OnRecordStarted / OnRecordStopped / OnRecordFailed
 //   5050 / 5051 / 5052         OnSpeedMeasured / OnSpeedTestDone / OnSpeedTestItem
 //   5065                       StopRequest (the companion starts playing)
 // Notifications of an older engine generation (after a new Open or Stop) are dropped first.
@@ -42,10 +44,12 @@
 namespace {
 
 constexpr char16_t kConnectNotice[] = u"抱歉对方电台网络故障,暂时未能连通,请稍后再试.";
+constexpr char16_t kNoSoundDevice[] = u"无法打开声音设备";
 constexpr int kConnectNoticeSeconds = 5;
 constexpr char16_t kRecordGroup[] = u"默认";
 constexpr int kManualTipSeconds = 4;
 constexpr uint64_t kSpectrumIntervalMs = 40;
+constexpr int64_t kSteadyPlay100ns = 100000000;  // 10 s of sound: the station works again
 
 bool IsRadio(const TreeNode* n) { return n && n->GetType() == TYPE_RADIO; }
 bool IsFile(const TreeNode* n) { return n && n->GetType() == TYPE_FILE; }
@@ -116,6 +120,7 @@ CPlayStateLogic::CPlayStateLogic(CMedia& media, const PlayViews& views, IPlayClo
 CPlayStateLogic::~CPlayStateLogic() {
     speed_stop_.Set();
     speed_idle_ = true;
+    media_.CancelMeasurements();  // a hung station must not hold up the exit
     // The worker may be inside CMedia::MeasureSpeed's send to this thread: keep answering sends
     // while waiting for it to end.
     while (speed_running_) {
@@ -165,7 +170,7 @@ void CPlayStateLogic::PlayRequest() {
     clock_.SetTimer(kConnectTimer, kConnectTimerMs);
     media_.SetCurrentItem(item);
     views_.display->SetTitle(media_.GetCurrentName());
-    if (!media_.Play() && selected_) PostMessage(Window(), LXMSG_STATE, LXSTATE_OPEN_FAILED, 0);
+    if (!media_.Play() && selected_) PostMessage(Window(), LXMSG_STATE, LXSTATE_OPEN_FAILED, media_.CurrentGeneration());
     views_.controls->SetPlayButtonPlaying(true);
     playing_ = true;
     RecordPlay(item);
@@ -332,8 +337,7 @@ bool CPlayStateLogic::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRES
             if (media_.IsCurrentGeneration(lParam)) OnBuffer(static_cast<int>(wParam));
             break;
         case LXMSG_POSITION:
-            OnPosition(static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(lParam)) << 32) |
-                                            static_cast<uint32_t>(wParam)));
+            if (media_.IsCurrentGeneration(lParam)) OnPosition(static_cast<int64_t>(wParam));
             break;
         case LXMSG_SPECTRUM:
             OnSpectrum(reinterpret_cast<const float*>(wParam), static_cast<int>(lParam));
@@ -353,6 +357,9 @@ bool CPlayStateLogic::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRES
             break;
         case WM_LX_RECORD_STOPPED:
             OnRecordStopped(static_cast<int>(lParam));
+            break;
+        case WM_LX_RECORD_FAILED:
+            OnRecordFailed(static_cast<int>(lParam));
             break;
         case WM_LX_SPEED_MEASURED:
             OnSpeedMeasured(reinterpret_cast<TreeNode*>(lParam), static_cast<int>(static_cast<intptr_t>(wParam)));
@@ -394,7 +401,8 @@ void CPlayStateLogic::OnState(int state) {
             display.Redraw();
             views_.record->EnableRecordButton(IsRadio(current));
             display.SetTitle(media_.GetCurrentName());
-            reconnects_ = 0;
+            // The reconnect count is not reset here: a station that plays a moment and drops
+            // would loop for ever. OnPosition resets it once sound has played for a while.
             playing_ = true;
             spectrum_enabled_ = true;
             break;
@@ -475,7 +483,14 @@ void CPlayStateLogic::OnState(int state) {
             display.ShowPausePicture(false);
             views_.controls->SetPlayButtonPlaying(false);
             views_.spectrum->ClearSpectrum();
-            if (state == LXSTATE_OUTPUT_FAILED) views_.tray->SetTrayTip(kAppTitle);
+            if (state == LXSTATE_OUTPUT_FAILED) {
+                views_.tray->SetTrayTip(kAppTitle);
+                // Say why: the sound driver's own words.
+                const std::u16string why = media_.GetErrorText();
+                Trace("PlayStateLogic", u"the sound device cannot be opened: " + why);
+                views_.tips->ShowTip(why.empty() ? std::u16string(kNoSoundDevice) : Format(u"%s: %s", kNoSoundDevice, why),
+                                     kConnectNoticeSeconds, kAppTitle);
+            }
             break;
         case LXSTATE_BUFFERING:
             views_.controls->SetPlayButtonPlaying(true);
@@ -490,12 +505,16 @@ void CPlayStateLogic::OnState(int state) {
 void CPlayStateLogic::ReconnectOrFail() {
     if (reconnects_ < kMaxReconnects) {
         connect_anim_ = 0;
+        connect_start_ = clock_.TickMs();  // the speed stored at state 4 is this attempt's
         clock_.SetTimer(kConnectTimer, kConnectTimerMs);
         SetStatus(kStatusReconnecting);
-        media_.Replay();
+        // A re-open that cannot even start counts as a failed attempt, so the count still ends.
+        if (!media_.Replay()) PostMessage(Window(), LXMSG_STATE, LXSTATE_OPEN_FAILED, media_.CurrentGeneration());
     } else {
         SetStatus(kStatusFailed);
         if (views_.tray->IsTrayEnabled()) views_.tips->ShowConnectTip(kConnectNotice, kConnectNoticeSeconds);
+        // Nothing more will come: a recording that went on across the attempts ends here.
+        if (media_.IsRecording()) media_.StopRecord(true, kManualTipSeconds);
     }
     ++reconnects_;
 }
@@ -524,6 +543,7 @@ void CPlayStateLogic::OnPosition(int64_t position) {
     // Positions carry no generation: one still queued after a stop request must not move the clock.
     if (!media_.GetCurrentItem()) return;
     last_position_ = position;
+    if (position >= kSteadyPlay100ns) reconnects_ = 0;
     const int64_t seconds = position / 10000000;
     if (seconds >= 0) views_.display->SetLedTime(seconds);
     if (IsFile(media_.GetCurrentItem()) && !dragging_) {
@@ -562,7 +582,8 @@ void CPlayStateLogic::RecordCommand() {
         media_.StopRecord(true, kManualTipSeconds);
         return;
     }
-    const std::u16string path = RecordFileName(RecordFolder(), media_.GetCurrentName(), clock_.Now());
+    // A name that exists (two recordings within a second) gets " (2)", " (3)": never truncate.
+    const std::u16string path = UniqueRecordPath(RecordFileName(RecordFolder(), media_.GetCurrentName(), clock_.Now()));
     media_.StartRecord(path, reinterpret_cast<WPARAM>(kRecordGroup), kManualTipSeconds);
     // The list entry is made even when the engine refused, as the user asked for this file.
     auto* file = new MyFile(path, 0, 0);
@@ -591,6 +612,12 @@ void CPlayStateLogic::OnRecordStopped(int seconds) {
     views_.record->SetRecordPressed(false);
     views_.tips->ShowTip(u"停止录音", seconds, kAppTitle);
     clock_.KillTimer(kRecordLimitTimer);
+}
+
+void CPlayStateLogic::OnRecordFailed(int status) {
+    if (!media_.IsRecording()) return;  // already stopped by the user: nothing to say
+    Trace("PlayStateLogic", Format(u"the recording ended by itself (status %x); see the engine trace", status));
+    media_.StopRecord(true, kManualTipSeconds);
 }
 
 void CPlayStateLogic::OnRecordLimit() {
@@ -698,6 +725,7 @@ void CPlayStateLogic::JoinSpeedWorker() {
 void CPlayStateLogic::StopSpeedTest() {
     speed_stop_.Set();
     speed_idle_ = true;
+    media_.CancelMeasurements();
     views_.speedTest->ShowSpeedTest(false);
 }
 

@@ -128,6 +128,7 @@ private:
     void OnRecordLimit();
     void OnRecordStarted(const char16_t* group, int seconds);
     void OnRecordStopped(int seconds);
+    void OnRecordFailed(int status);
     void OnSpeedMeasured(TreeNode* item, int ms);
     void OnSpeedTestItem(TreeNode* item);
     void OnSpeedTestDone();

@@ -47,6 +47,17 @@ std::u16string RecordFileName(std::u16string_view folder, std::u16string_view na
     return std::u16string(folder) + safe + suffix;
 }
 
+std::u16string UniqueRecordPath(const std::u16string& path) {
+    if (!PathExists(path)) return path;
+    const size_t slash = path.find_last_of(u"/\\");
+    const size_t dot = path.rfind(u'.');
+    const size_t cut = dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash) ? dot : path.size();
+    for (int n = 2;; ++n) {
+        std::u16string candidate = path.substr(0, cut) + Format(u" (%d)", n) + path.substr(cut);
+        if (!PathExists(candidate)) return candidate;
+    }
+}
+
 std::u16string RecordFolder() {
     CConfig& config = CConfig::Instance();
     if (config.RecordFilePath.empty()) config.RecordFilePath = MusicFolder() + u"/录音/";

@@ -19,6 +19,8 @@ PACKAGES=(
   libcurl4-openssl-dev libsqlite3-dev zlib1g-dev libminizip-dev libjsoncpp-dev
   # test servers (started by the tests on 127.0.0.1 only)
   icecast2 tinyproxy dante-server microsocks libcpp-httplib-dev python3 zip unzip
+  # a private sound server for the engine's tests (null sink, its monitor read with parec)
+  pulseaudio pulseaudio-utils
 )
 
 # Optional: players the engine benchmark compares against (bench/engine-compare.sh); not needed

@@ -69,8 +69,8 @@ protected:
 // Message numbers the engine posts to its notify target.
 constexpr uint32_t LXMSG_STATE = 9232;     // wParam = state (LXSTATE_*), lParam = generation
 constexpr uint32_t LXMSG_BUFFER = 9234;    // wParam = buffer fill percent 0..100, lParam = generation
-constexpr uint32_t LXMSG_POSITION = 9235;  // wParam = low 32 bits, lParam = high 32 bits of the
-                                           // play position (int64, 100 ns), about every 200 ms
+constexpr uint32_t LXMSG_POSITION = 9235;  // wParam = the play position (int64, 100 ns; wParam is
+                                           // 64 bits wide), lParam = generation; every 200 ms
 constexpr uint32_t LXMSG_TITLE = 9236;     // wParam = 0, lParam = generation: the stream title
                                            // changed; read it with GetStreamTitle
 constexpr uint32_t LXMSG_SPECTRUM = 9238;  // wParam = float* magnitudes, lParam = their count
@@ -96,7 +96,7 @@ constexpr int LXSTATE_BUFFERING = 10;   // filling the buffer (LXMSG_BUFFER foll
 // It returns true when the message was queued. Generation rule: every Open and every Stop starts a
 // new generation (1, 2, 3 ..., never 0); once Open or Stop has returned, `post` is never again
 // called with a message of an earlier generation. Messages already queued by then may still
-// arrive: compare the lParam of LXMSG_STATE, LXMSG_BUFFER and LXMSG_TITLE with
+// arrive: compare the lParam of LXMSG_STATE, LXMSG_BUFFER, LXMSG_POSITION and LXMSG_TITLE with
 // IPlayerEngine::GetGeneration and drop older ones (lParam 0 never comes from the engine).
 using LXPostFunction = bool (*)(void* context, uint32_t message, uintptr_t wParam, intptr_t lParam);
 struct LXNotifyTarget {
@@ -136,9 +136,10 @@ protected:
 // without engine locks held: it must return quickly and must not call the engine. Calls of one
 // recording never overlap and come in order: progress calls (only when StartRecord's flag has
 // bit 0 set, about every 100 ms), then exactly one final call whose GetStatus is not LX_FALSE,
-// when the limit is reached or the recording fails. StopRecord ends a recording without a final
-// call; after StopRecord returns, Invoke is not called again for that recording. The engine holds
-// a reference to the callback from StartRecord until the recording is over.
+// when the limit is reached or the recording fails (a write error such as a full disk, or a
+// reconnected stream whose sound cannot go on into the same file). StopRecord ends a recording
+// without a final call; after StopRecord returns, Invoke is not called again for that recording.
+// The engine holds a reference to the callback from StartRecord until the recording is over.
 class IAsyncCallback : public ILXUnknown {
 public:
     virtual LXRESULT Invoke(IAsyncResult* result) = 0;  // 3
@@ -178,19 +179,29 @@ public:
     // The state last posted (LXSTATE_*), whether or not the receiver has handled it yet.
     virtual int GetState() = 0;  // 3
     // Starts opening `address` (http, https, mms, mmsh, mmst, an .m3u8, .pls, .m3u or .asx playlist
-    // address, a local path or file:// address); `flags` is 0. Ends the previous source and its
-    // recording first, starts a new generation and posts LXSTATE_OPENING. LX_E_INVALIDARG for an
-    // empty address; everything else is reported by states (6 or 8 on failure).
+    // address, a local path or file:// address); `flags` is 0. Ends the previous source first,
+    // starts a new generation and posts LXSTATE_OPENING. A running recording goes on with the new
+    // source's sound (a reconnect continues the same file); when that sound cannot go into the
+    // file (another codec or format) the recording ends with a failure call. LX_E_INVALIDARG for
+    // an empty address; everything else is reported by states (6 or 8 on failure).
+    // Sound device rule: the engine owns one output device and hands it from source to source;
+    // it never has two open, so drivers that allow one device per process work across Open.
     virtual LXRESULT Open(const char16_t* address, int32_t flags) = 0;  // 4
-    // Lets sound out once the buffer is full (may be called right after Open, before it
-    // connected), or resumes after Pause. LX_E_UNEXPECTED when nothing is open.
+    // Lets sound out once enough is buffered (may be called right after Open, before it
+    // connected), or resumes after Pause. LXSTATE_PLAYING is posted only with sound in the buffer:
+    // a live stream starts once the burst its server sends on connect is in and at least half a
+    // second is buffered, then its buffer grows toward the buffer time; after running dry it
+    // re-buffers the whole buffer time. A live stream that drops while sound is buffered is
+    // reconnected in the background without a state change. LX_E_UNEXPECTED when nothing is open.
     virtual LXRESULT Play() = 0;  // 5
     // Files only: holds the sound and the position (posts LXSTATE_PAUSED). LX_E_NOTIMPL for a
     // live stream, LX_E_UNEXPECTED when nothing plays.
     virtual LXRESULT Pause() = 0;  // 6
-    // Ends the source and any recording (the file is closed and valid when Stop returns), starts
-    // a new generation and posts LXSTATE_STOPPED. Returns within 200 ms even when the network
-    // hangs; the connection is abandoned in the background.
+    // Ends the source and any recording (the file is closed and valid when Stop returns, and holds
+    // the sound heard up to now), starts a new generation and posts LXSTATE_STOPPED. Returns within
+    // 200 ms even when the network hangs; the connection is abandoned in the background. The sound
+    // device is closed before Stop returns unless a retired source is opening it at that moment
+    // (then it is closed as soon as that open returns).
     virtual LXRESULT Stop() = 0;  // 7
     // Files only: jumps to `position` (100 ns, clamped to the duration); positions resume from
     // there. LX_E_NOTIMPL for a live stream.
@@ -211,7 +222,8 @@ public:
     virtual int32_t GetStreamTitle(char16_t* buffer, int32_t capacity) = 0;  // 15
     // Fills the 32-byte record; fields stay 0 until known.
     virtual LXRESULT GetMediaInfo(LXMediaInfo* info) = 0;  // 16
-    // Records what plays into `path` (UTF-16; created or truncated; the folder must exist).
+    // Records what the listener hears, from the moment of the call (to one frame), into `path`
+    // (UTF-16; created or truncated; the folder must exist).
     // `limit` in 100 ns (0 = until StopRecord): the recording stops by itself after exactly that
     // much audio (to one frame) and reports completion. `callback` may be null; the engine keeps
     // a reference. `formatTag` LXRECORD_MP3 or LXRECORD_PCM; `flag` LXRECORD_FLAG_* bits. A running
@@ -219,10 +231,14 @@ public:
     // playing, unknown tag, file cannot be created).
     virtual LXRESULT StartRecord(const char16_t* path, int64_t limit, IAsyncCallback* callback,
                                  int32_t formatTag, int32_t flag) = 0;  // 17
-    // Ends the recording: the file is complete and closed when StopRecord returns; the callback
-    // gets no further call and is released. `flag` is not interpreted (the program passes 0 or 1).
-    // LX_FALSE when nothing was recording.
+    // Ends the recording with the sound heard up to now: the file is complete and closed when
+    // StopRecord returns; the callback gets no further call and is released. `flag` is not
+    // interpreted (the program passes 0 or 1). LX_FALSE when nothing was recording.
     virtual LXRESULT StopRecord(bool flag) = 0;  // 18
+    // The words of the last failure of the current source (the sound driver's for
+    // LXSTATE_OUTPUT_FAILED, the connection's for LXSTATE_OPEN_FAILED), copied like
+    // GetStreamTitle; 0 when there is none.
+    virtual int32_t GetErrorText(char16_t* buffer, int32_t capacity) = 0;  // 19
 
 protected:
     ~IPlayerEngine() = default;
@@ -313,12 +329,16 @@ LXPLAYER_EXPORT LXRESULT CreatePlayerEngine(IPlayerEngine** engine, const LXNoti
 LXPLAYER_EXPORT int32_t MeasureStreamSpeed(const char16_t* address);
 // Creates a decoder (one reference). LX_OK, or < 0 with *decoder null.
 LXPLAYER_EXPORT LXRESULT CreateDecoder(IAudioDecoder** decoder);
+// Any thread: every MeasureStreamSpeed running now returns -1 within about 50 ms (for a program
+// that is closing while a speed test runs).
+LXPLAYER_EXPORT void CancelStreamMeasurements();
 }
 
 // Signatures for dlsym.
 using LXCreatePlayerEngineFn = LXRESULT (*)(IPlayerEngine**, const LXNotifyTarget*);
 using LXMeasureStreamSpeedFn = int32_t (*)(const char16_t*);
 using LXCreateDecoderFn = LXRESULT (*)(IAudioDecoder**);
+using LXCancelStreamMeasurementsFn = void (*)();
 
 // The library's file name in the program's folder.
 constexpr const char* LXPLAYER_LIBRARY_NAME = "libLXPlayer.so";

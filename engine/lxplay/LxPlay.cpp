@@ -302,7 +302,7 @@ int main(int argc, char** argv) {
         }
         Event e;
         if (!queue.Pop(&e, std::chrono::milliseconds(100))) continue;
-        const bool current = e.message == 0 || e.message == LXMSG_POSITION || e.message == LXMSG_SPECTRUM ||
+        const bool current = e.message == 0 || e.message == LXMSG_SPECTRUM ||
                              static_cast<uint32_t>(e.lParam) == engine->GetGeneration();
         switch (e.message) {
             case 0: {
@@ -328,6 +328,8 @@ int main(int argc, char** argv) {
                     }
                 }
                 if (state == LXSTATE_OPEN_FAILED || state == LXSTATE_UNSUPPORTED || state == LXSTATE_OUTPUT_FAILED) {
+                    char16_t text[256] = {};
+                    if (engine->GetErrorText(text, 256) > 0) Emit("error", JsonString(lxengine::ToUtf8(text)));
                     exitCode = 1;
                     done = true;
                 } else if (state == LXSTATE_ENDED) {
@@ -340,7 +342,8 @@ int main(int argc, char** argv) {
                 if (current) Emit("buffer", std::to_string(e.wParam));
                 break;
             case LXMSG_POSITION: {
-                const uint64_t position = (static_cast<uint64_t>(static_cast<uint32_t>(e.lParam)) << 32) | (e.wParam & 0xFFFFFFFFu);
+                if (!current) break;
+                const auto position = static_cast<int64_t>(e.wParam);
                 char buf[32];
                 std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(position) / 1e7);
                 Emit("position", buf);

@@ -42,9 +42,7 @@ std::string Tone(const std::string& name, double seconds, const std::string& cod
 
 std::string Mp3Tone() { return Tone("tone.mp3", 3, "-c:a libmp3lame -b:a 128k"); }
 
-int64_t PositionOf(const Note& n) {
-    return static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(n.lParam)) << 32) | (n.wParam & 0xFFFFFFFFu));
-}
+int64_t PositionOf(const Note& n) { return static_cast<int64_t>(n.wParam); }
 
 // Duration of a media file in seconds as ffprobe reads it (decoding it all).
 double ProbeSeconds(const std::string& path) {

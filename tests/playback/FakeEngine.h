@@ -42,6 +42,7 @@ public:
     LXRESULT StartRecord(const char16_t* path, int64_t limit, IAsyncCallback* callback, int32_t formatTag,
                          int32_t flag) override;
     LXRESULT StopRecord(bool flag) override;
+    int32_t GetErrorText(char16_t* buffer, int32_t capacity) override;
     // IPlayerOption
     LXRESULT SetOption(int32_t option, int64_t value) override;
     LXRESULT GetOption(int32_t option, int64_t* value) override;
@@ -54,6 +55,8 @@ public:
     void PostPosition(int64_t position);
     // The values are malloc'ed; the receiver frees them.
     void PostSpectrum(int count);
+    // Ends the recording as the engine does on a write error: one final failure call.
+    void FailRecording();
 
     LXNotifyTarget target;
     std::atomic<uint32_t> refs{1};
@@ -70,6 +73,9 @@ public:
     std::vector<std::u16string> records;
     int record_stops = 0;
     bool recording = false;
+    IAsyncCallback* record_callback = nullptr;
+    bool fail_play = false;  // Play refuses (an engine that cannot start the source)
     std::map<int32_t, int64_t> options;
     std::vector<std::u16string> proxies;
+    std::u16string error_text;
 };

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "platform/Paths.h"
 #include "platform/SharedMemory.h"
@@ -161,15 +162,95 @@ TEST_F(PlayLogicTest, ElevenBrokenStreamsGiveTenReconnectsThenFailure) {
     EXPECT_FALSE(clock.Running(kConnectTimer));
 }
 
-TEST_F(PlayLogicTest, ReconnectCountStartsAgainAfterPlaying) {
+TEST_F(PlayLogicTest, ReconnectCountStartsAgainOnlyAfterTenSecondsOfSound) {
     PlaySelected(r1);
     for (int i = 0; i < 9; ++i) State(LXSTATE_ENDED);
-    State(LXSTATE_PLAYING);
+    State(LXSTATE_PLAYING);  // playing again, but it may drop at once
+    EXPECT_EQ(logic->ReconnectCount(), 9);
+    engine.PostPosition(99990000);
+    Pump();
+    EXPECT_EQ(logic->ReconnectCount(), 9);
+    engine.PostPosition(100000000);
+    Pump();
     EXPECT_EQ(logic->ReconnectCount(), 0);
     State(LXSTATE_OPEN_FAILED);
     EXPECT_EQ(display.statuses.back(), kStatusReconnecting);
     ASSERT_FALSE(trees.catalogue.empty());
     EXPECT_EQ(trees.catalogue.back().second, -1);
+}
+
+TEST_F(PlayLogicTest, AStationThatPlaysAMomentAndDropsEndsInFailure) {
+    PlaySelected(r1);
+    for (int i = 0; i < 11; ++i) {
+        State(LXSTATE_PLAYING);
+        engine.PostPosition(20000000);  // 2 s of sound each time
+        Pump();
+        State(LXSTATE_ENDED);
+    }
+    EXPECT_EQ(Count(kStatusReconnecting), 10);
+    EXPECT_EQ(display.statuses.back(), kStatusFailed);
+    EXPECT_EQ(tips.connect.size(), 1u);
+}
+
+TEST_F(PlayLogicTest, AReopenThatCannotStartCountsAsAFailedAttempt) {
+    PlaySelected(r1);
+    State(LXSTATE_PLAYING);
+    engine.fail_play = true;
+    State(LXSTATE_ENDED);  // each failed Replay posts state 6 for the next attempt
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return display.statuses.back() == kStatusFailed; }, 2000));
+    EXPECT_EQ(Count(kStatusReconnecting), 10);
+    EXPECT_EQ(tips.connect.size(), 1u);
+}
+
+TEST_F(PlayLogicTest, EachReconnectStoresItsOwnConnectTime) {
+    clock.tick = 1000;
+    PlaySelected(r1);
+    clock.tick = 1250;
+    State(LXSTATE_CONNECTED);
+    State(LXSTATE_PLAYING);
+    clock.tick = 600000;  // ten minutes of listening, then the stream breaks
+    State(LXSTATE_ENDED);
+    clock.tick = 600300;
+    State(LXSTATE_CONNECTED);
+    ASSERT_EQ(trees.catalogue.size(), 2u);
+    EXPECT_EQ(trees.catalogue[0].second, 250);
+    EXPECT_EQ(trees.catalogue[1].second, 300);
+}
+
+TEST_F(PlayLogicTest, NotificationsOfAnEarlierOpenDoNotReachTheNextItem) {
+    // A position still queued from the previous file must not move the new file's slider.
+    PlaySelected(fa);
+    State(LXSTATE_PLAYING);
+    engine.info.duration = 100000000;
+    const uint32_t old = engine.generation;
+    PlaySelected(fb);
+    controls.slider = -7;
+    PostMessage(window.hwnd, LXMSG_POSITION, 90000000, static_cast<LPARAM>(old));
+    Pump();
+    EXPECT_EQ(controls.slider, -7);
+    engine.PostPosition(90000000);  // the current file's own position does move it
+    Pump();
+    EXPECT_EQ(controls.slider, 91);
+
+    // A failure the logic posts itself belongs to the open it was about: the request that
+    // follows at once is not taken for a broken station.
+    MyFile missing(u"/nonexistent/gone.mp3", 9, 0);
+    logic->PlayItemRequest(&missing);
+    logic->PlayItemRequest(r2);
+    Pump();
+    EXPECT_EQ(Count(kStatusReconnecting), 0);
+    EXPECT_EQ(display.statuses.back(), kStatusConnecting);
+    EXPECT_TRUE(trees.catalogue.empty());
+}
+
+TEST_F(PlayLogicTest, SoundDeviceFailureSaysWhy) {
+    PlaySelected(r1);
+    engine.error_text = u"Audio device is busy";
+    State(LXSTATE_OUTPUT_FAILED);
+    EXPECT_EQ(display.statuses.back(), kStatusFailed);
+    ASSERT_FALSE(tips.tips.empty());
+    EXPECT_EQ(tips.tips.back().text, u"无法打开声音设备: Audio device is busy");
+    EXPECT_EQ(tips.tips.back().title, kAppTitle);
 }
 
 TEST_F(PlayLogicTest, NoTrayNoConnectNotice) {
@@ -451,6 +532,49 @@ TEST_F(PlayLogicTest, RecordingStartsStopsAndEntersTheFirstList) {
     EXPECT_TRUE(logic->OnItemRemoving(fileGroup));
 }
 
+TEST_F(PlayLogicTest, ARecordingNeverOverwritesAnEarlierOne) {
+    PlaySelected(r1);
+    State(LXSTATE_PLAYING);
+    for (int i = 0; i < 3; ++i) logic->RecordCommand(), logic->RecordCommand();  // within one second
+    const std::u16string folder = MusicFolder() + u"/录音/";
+    ASSERT_EQ(engine.records.size(), 3u);
+    EXPECT_EQ(engine.records[0], folder + u"one_2024-3-5_7_8_9.mp3");
+    EXPECT_EQ(engine.records[1], folder + u"one_2024-3-5_7_8_9 (2).mp3");
+    EXPECT_EQ(engine.records[2], folder + u"one_2024-3-5_7_8_9 (3).mp3");
+    EXPECT_EQ(UniqueRecordPath(u"/no/such/folder/x"), u"/no/such/folder/x");
+}
+
+TEST_F(PlayLogicTest, ARecordingGoesOnAcrossReconnectsAndEndsWhenTheStationIsGivenUp) {
+    PlaySelected(r1);
+    State(LXSTATE_PLAYING);
+    logic->RecordCommand();
+    const int stops = engine.record_stops;
+    State(LXSTATE_ENDED);  // reconnect: the same file goes on
+    EXPECT_TRUE(media.IsRecording());
+    EXPECT_TRUE(engine.recording);
+    EXPECT_EQ(engine.record_stops, stops);
+    EXPECT_TRUE(record.pressed);
+    for (int i = 0; i < 10; ++i) State(LXSTATE_OPEN_FAILED);
+    EXPECT_EQ(display.statuses.back(), kStatusFailed);
+    EXPECT_FALSE(media.IsRecording());
+    EXPECT_FALSE(record.pressed);
+    EXPECT_EQ(tips.tips.back().text, u"停止录音");
+}
+
+TEST_F(PlayLogicTest, ARecordingTheEngineEndsShowsTheStopNotice) {
+    PlaySelected(r1);
+    State(LXSTATE_PLAYING);
+    logic->RecordCommand();
+    ASSERT_TRUE(record.pressed);
+    engine.FailRecording();  // a write error (disk full)
+    Pump();
+    EXPECT_FALSE(media.IsRecording());
+    EXPECT_FALSE(record.pressed);
+    EXPECT_FALSE(display.recordPicture);
+    EXPECT_EQ(tips.tips.back().text, u"停止录音");
+    EXPECT_FALSE(clock.Running(kRecordLimitTimer));
+}
+
 TEST_F(PlayLogicTest, RecordingStopsByItselfAfterTwoHours) {
     PlaySelected(r1);
     State(LXSTATE_PLAYING);
@@ -601,6 +725,27 @@ TEST_F(PlayLogicTest, SpeedTestOfTheSelectedGroupAndItsStopButton) {
     logic->StopSpeedTest();
     EXPECT_TRUE(logic->IsSpeedTestIdle());
     EXPECT_FALSE(speedTest.shown);
+}
+
+std::atomic<bool> g_measureCancelled{false};
+
+// A station that never answers: the measurement ends only when cancelled (or after 10 s).
+int32_t HangingMeasure(const char16_t*) {
+    for (int i = 0; i < 1000 && !g_measureCancelled; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return g_measureCancelled ? -1 : 5;
+}
+void CancelHangingMeasure() { g_measureCancelled = true; }
+
+TEST_F(PlayLogicTest, StoppingTheSpeedTestCutsAHangingMeasurementShortAndStoresNothing) {
+    media.UseEngineExports(&FakeEngine::Create, &HangingMeasure, &CancelHangingMeasure);
+    trees.selection = r3;
+    logic->StartSpeedTest();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !speedTest.texts.empty(); }, 3000));
+    logic->StopSpeedTest();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !logic->IsSpeedTestRunning(); }, 3000));
+    Pump();
+    EXPECT_TRUE(trees.catalogue.empty());  // not marked unreachable: it was not measured
+    g_measureCancelled = false;
 }
 
 // A window on another thread standing in for the companion application.
