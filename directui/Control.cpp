@@ -3,6 +3,7 @@
 #include "directui/Control.h"
 
 #include "directui/SkinLoader.h"
+#include "directui/UISettings.h"
 #include "directui/WinCtrlImpl.h"
 #include "platform/Sync.h"
 #include "platform/gui/Input.h"
@@ -276,6 +277,36 @@ void CControl::SetAlpha(uint8_t alpha) {
     if (alpha == 255) alpha = 254;
     if (alpha == m_alpha) return;
     m_alpha = alpha;
+    Invalidate();
+}
+
+void CControl::ReadSkinNodes(CSkinLoader* loader, int lookupMode,
+                             const std::function<void(const CPropertyView&)>& read) {
+    if (!loader) return;
+    read(loader->GetCommon(GetTypeName()));
+    const CPropertyView own = loader->FindNode(this, m_name, lookupMode);
+    if (!own.IsEmpty()) read(own);
+}
+
+void CControl::ReadTextKeys(const CPropertyView& node, std::u16string_view prefix) {
+    const std::u16string p(prefix);
+    node.GetString(p + u"FontName", m_fontName);
+    node.GetFloat(p + u"FontSize", m_fontSize);
+    node.GetColour(p + u"FontClr", m_fontColour);
+    node.GetColour(p + u"FrameClr", m_frameColour);
+    node.GetColour(p + u"BkClr", m_backColour);
+}
+
+bool CControl::ReadImageKey(const CPropertyView& node, std::u16string_view key, std::shared_ptr<Bitmap>& out) const {
+    return node.GetImage(key, out, !m_tintImages);
+}
+
+uint32_t CControl::TextColour() const { return m_enabled ? m_fontColour : UISettings::Get().disabledTextColour; }
+
+void CControl::SetFont(const FontSpec& font) {
+    m_fontName = font.family;
+    m_fontSize = font.size;
+    m_fontStyle = font.style;
     Invalidate();
 }
 

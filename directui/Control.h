@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "platform/gfx/Graphics.h"
 #include "platform/gfx/Rect.h"
 
+class Bitmap;
 class CSkinLoader;
 class CPropertyView;
 enum class CursorShape;
@@ -116,8 +119,35 @@ public:
     // The "Anchors" text to anchor bits.
     static int32_t ParseAnchors(std::u16string_view text);
 
+    // Images are requested tinted unless this is off (swatches and colour bars keep their colours).
+    void SetTintImages(bool on) { m_tintImages = on; }
+    bool GetTintImages() const { return m_tintImages; }
+    // The effect played on this control ("LinerCartoon"); empty plays none.
+    void SetAnimationName(std::u16string_view name) { m_animationName = name; }
+    const std::u16string& GetAnimationName() const { return m_animationName; }
+    void SetFitHeight(bool on) { m_fitHeight = on; }
+    uint32_t GetFontColour() const { return m_fontColour; }
+    void SetFontColour(uint32_t argb) { m_fontColour = argb; }
+    void SetFont(const FontSpec& font);
+    uint32_t GetBackColour() const { return m_backColour; }
+    void SetBackColour(uint32_t argb) { m_backColour = argb; }
+    uint32_t GetFrameColour() const { return m_frameColour; }
+    void SetFrameColour(uint32_t argb) { m_frameColour = argb; }
+    bool GetAcceptDrop() const { return m_acceptDrop; }
+    std::vector<DropFormat>& DropFormats() { return m_dropFormats; }
+
 protected:
     friend class CContainer;
+
+    // Calls `read` with the type's defaults ("Common"/type name), then with the control's own node,
+    // so that the control's own keys win.
+    void ReadSkinNodes(CSkinLoader* loader, int lookupMode, const std::function<void(const CPropertyView&)>& read);
+    // <prefix>FontName, FontSize (points, as written), FontClr, FrameClr and BkClr into the base fields.
+    void ReadTextKeys(const CPropertyView& node, std::u16string_view prefix);
+    // An image key, tinted unless tintImages is off; out is left alone when the key is missing.
+    bool ReadImageKey(const CPropertyView& node, std::u16string_view key, std::shared_ptr<Bitmap>& out) const;
+    // The text colour for the current state (the skin's disabled-text colour when disabled).
+    uint32_t TextColour() const;
 
     int m_messageHandled = 0;
     bool m_skinEnabled = true;

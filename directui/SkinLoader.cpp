@@ -8,6 +8,7 @@
 
 #include "directui/Control.h"
 #include "directui/SkinColour.h"
+#include "directui/UISettings.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/Trace.h"
@@ -310,7 +311,7 @@ std::shared_ptr<Bitmap> CSkinLoader::GetImage(std::u16string_view fileName, bool
     ImageEntry& entry = it->second;
     if (raw || !toneOn_) return entry.base;
     if (entry.failed) return nullptr;
-    if (!entry.tinted) entry.tinted = TintImage(*entry.base, tone_);
+    if (!entry.tinted) entry.tinted = TintImage(*entry.base, tone_, UISettings::Get().colourKey);
     return entry.tinted;
 }
 
@@ -333,6 +334,8 @@ void CSkinLoader::Apply(bool applyPosition) {
         }
         const std::u16string* dis = package_.top.GetAttribute(u"DisFontColor");
         disabledTextColour_ = dis ? ParseSkinColour(*dis) : 0xFF000000u;
+        UISettings::Get().mainTone = mainTone_;
+        UISettings::Get().disabledTextColour = disabledTextColour_;
         // Without an open archive (after LoadSkin closed it) the decoded images stay as they are.
         if (package_.archive) ReadImages();
     } else {
