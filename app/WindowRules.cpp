@@ -43,3 +43,9 @@ int TipFade::OpacityAfterTick(int tick) {
     if (tick > kSteps) return -1;
     return kSteps - tick;
 }
+
+bool ShouldOfferShortcut(int& ever_open, bool shortcut_exists) {
+    if (ever_open >= 2) return false;
+    ++ever_open;
+    return ever_open == 2 && !shortcut_exists;
+}

@@ -41,3 +41,8 @@ struct TipFade {
     // The opacity after tick k, or -1 when the tip closes at this tick.
     static int OpacityAfterTick(int tick);
 };
+
+// Late initialisation's shortcut offer: EverOpen below 2 is counted up; the question is asked
+// when the count reaches 2 (the second start) and the desktop has no shortcut yet. Returns
+// whether to ask; `ever_open` is updated.
+bool ShouldOfferShortcut(int& ever_open, bool shortcut_exists);

@@ -66,3 +66,16 @@ TEST(WindowRules, TipFadesEvenlyOverItsSeconds) {
     EXPECT_EQ(TipFade::OpacityAfterTick(255), 0);
     EXPECT_EQ(TipFade::OpacityAfterTick(256), -1);
 }
+
+TEST(WindowRules, ShortcutOfferedOnTheSecondStartOnly) {
+    int ever_open = 0;
+    EXPECT_FALSE(ShouldOfferShortcut(ever_open, false));  // first start
+    EXPECT_EQ(ever_open, 1);
+    EXPECT_TRUE(ShouldOfferShortcut(ever_open, false));   // second start
+    EXPECT_EQ(ever_open, 2);
+    EXPECT_FALSE(ShouldOfferShortcut(ever_open, false));  // third start: never again
+    EXPECT_EQ(ever_open, 2);
+    int with_shortcut = 1;
+    EXPECT_FALSE(ShouldOfferShortcut(with_shortcut, true));  // the shortcut is there already
+    EXPECT_EQ(with_shortcut, 2);
+}
