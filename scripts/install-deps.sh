@@ -11,7 +11,7 @@ PACKAGES=(
   cmake ninja-build pkg-config g++ git
   libgtest-dev libgmock-dev libbenchmark-dev
   # GUI: Qt 6 widgets, a CJK font, X test server, screenshots, tray host, session bus
-  qt6-base-dev fonts-wqy-microhei librsvg2-bin xvfb xauth imagemagick trayer dbus
+  qt6-base-dev fonts-wqy-microhei librsvg2-bin xvfb xauth imagemagick trayer dbus xdotool
   # engine: FFmpeg, SDL2 audio, LAME, KISS FFT
   ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libsdl2-dev libmp3lame-dev libkissfft-dev
