@@ -659,15 +659,20 @@ void CDirectUITreeCtrl::SetColumnText(int column, std::u16string_view text) {
 }
 
 void CDirectUITreeCtrl::FitColumns() {
-    if (!FitMode() || m_columns.empty()) return;
     const int32_t client = GetRowsRect().width;
+    // A tree not placed yet keeps the widths its owner gave until it has a size.
+    if (!FitMode() || m_columns.empty() || client <= 0) return;
     const int32_t sum = TotalColumnWidth();
     if (sum == client) return;
+    int32_t excess = sum - client;
     if (m_stretchColumn >= 0 && static_cast<size_t>(m_stretchColumn) < m_columns.size()) {
+        // The stretch column takes the difference down to its minimum; the others give the rest.
         Column& c = m_columns[m_stretchColumn];
-        c.width = std::max(0, c.width + client - sum);
-    } else if (sum > client) {
-        int32_t excess = sum - client;
+        const int32_t taken = std::min(excess, c.width - std::min(c.width, c.minWidth));
+        c.width -= taken;
+        excess -= taken;
+    }
+    if (excess > 0) {
         for (auto it = m_columns.rbegin(); it != m_columns.rend() && excess > 0; ++it) {
             const int32_t spare = it->width - it->minWidth;
             if (spare >= excess) {
@@ -677,8 +682,8 @@ void CDirectUITreeCtrl::FitColumns() {
             if (spare > 0) excess -= spare;
             it->width = std::min(it->width, it->minWidth);
         }
-    } else {
-        m_columns.back().width += client - sum;
+    } else if (excess < 0) {
+        m_columns.back().width -= excess;
     }
     Notify(treenotify::kColumnsFitted, nullptr, -1);
     Invalidate();
@@ -1611,18 +1616,21 @@ void CDirectUITreeCtrl::DrawTreeLines(Graphics& g, const TreeItem* item, const R
         for (int32_t x = x0 + ((x0 + y + m_vPos) & 1); x < x1; x += 2) g.FillRect({x, y, 1, 1}, colour);
     };
     const bool rootLines = (m_treeStyle & treestyle::kLinesAtRoot) != 0;
-    // Column k (k = 0 .. depth - 2) holds the line joining the children of the ancestor at depth
-    // k + 1; the item hangs on the last one (its parent's), the deeper ones pass through.
+    // Column k (k = 0 .. depth - 2) is the button column of the ancestor at depth k + 1 and holds
+    // the line joining that ancestor's children; the item hangs on its parent's column with a
+    // short horizontal stroke, the lines of the other columns pass through its row.
     std::vector<const TreeItem*> chain(static_cast<size_t>(std::max(0, item->depth)));
     for (const TreeItem* a = item; a && a->depth > 0; a = a->parent) chain[a->depth - 1] = a;
     for (int32_t k = 0; k + 1 < item->depth; ++k) {
         if (k == 0 && !rootLines) continue;
         const int32_t cx = cell.x + 2 + k * step + m_cellWidth / 2;
         const TreeItem* below = chain[k + 1];  // the ancestor (or the item) one level deeper
+        // The first column also carries the line from a top-level item down to the next one.
+        const bool passing = below->nextSibling || (k == 0 && chain[0]->nextSibling);
         if (below == item) {
-            vline(cx, top, item->nextSibling ? bottom : mid + 1);
+            vline(cx, top, passing ? bottom : mid + 1);
             hline(cx + 1, cell.x + 2 + k * step + step, mid);
-        } else if (below->nextSibling) {
+        } else if (passing) {
             vline(cx, top, bottom);
         }
     }
