@@ -15,9 +15,9 @@ bool Holds(const DataManagement& store, const TreeNode* node) {
     return false;
 }
 
-// FindText examines neither the start nor, without a start, the first (last) node; a search
-// that begins at the edge of a store must see that node too.
-TreeNode* SearchFrom(const DataManagement& store, std::u16string_view text, TreeNode* start, int direction) {
+}  // namespace
+
+TreeNode* SearchStore(const DataManagement& store, std::u16string_view text, TreeNode* start, int direction) {
     if (!start) {
         TreeNode* edge = direction == 1 ? store.First() : store.Last();
         if (!edge) return nullptr;
@@ -25,8 +25,6 @@ TreeNode* SearchFrom(const DataManagement& store, std::u16string_view text, Tree
     }
     return store.FindText(text, start, direction);
 }
-
-}  // namespace
 
 int CatalogueSearch::StoreOf(const TreeNode* node) const {
     if (!node) return -1;
@@ -66,7 +64,7 @@ TreeNode* CatalogueSearch::FindNext(std::u16string_view text, TreeNode* start, i
     }
     for (const DataManagement* store : order) {
         if (!store) break;
-        if (TreeNode* found = SearchFrom(*store, text, start, direction)) return found;
+        if (TreeNode* found = SearchStore(*store, text, start, direction)) return found;
         start = nullptr;
     }
     return nullptr;

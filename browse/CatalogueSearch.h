@@ -8,6 +8,10 @@
 class DataManagement;
 class TreeNode;
 
+// DataManagement::FindText, except that a search without a start examines the first (forward)
+// or last (backward) node too.
+TreeNode* SearchStore(const DataManagement& store, std::u16string_view text, TreeNode* start, int direction);
+
 class CatalogueSearch {
 public:
     CatalogueSearch(const DataManagement& catalogue, const DataManagement& own, const DataManagement& recent)

@@ -18,8 +18,15 @@ bool Matches(const std::u16string& name, const std::vector<std::u16string>& exte
     return std::find(extensions.begin(), extensions.end(), ext) != extensions.end();
 }
 
+// Deeper folders than this are skipped (counted as unreadable): the walk recurses.
+constexpr int kMaxDepth = 256;
+
 void Walk(const fs::path& folder, const std::vector<std::u16string>& extensions, const std::atomic<bool>& cancel,
-          std::atomic<size_t>& found, FolderScanJob::Result& result) {
+          std::atomic<size_t>& found, FolderScanJob::Result& result, int depth) {
+    if (depth > kMaxDepth) {
+        ++result.skippedFolders;
+        return;
+    }
     std::error_code ec;
     fs::directory_iterator it(folder, fs::directory_options::none, ec);
     if (ec) {
@@ -45,7 +52,7 @@ void Walk(const fs::path& folder, const std::vector<std::u16string>& extensions,
         const fs::file_status link = e.symlink_status(sec);
         if (sec) continue;
         if (fs::is_directory(link)) {
-            Walk(e.path(), extensions, cancel, found, result);
+            Walk(e.path(), extensions, cancel, found, result, depth + 1);
             continue;
         }
         const fs::file_status target = e.status(sec);
@@ -75,23 +82,27 @@ void FolderScanJob::Join() {
     if (m_worker.joinable()) m_worker.join();
 }
 
-FolderScanJob::Result FolderScanJob::Scan(const std::u16string& folder, const std::vector<std::u16string>& extensions,
+FolderScanJob::Result FolderScanJob::Scan(const std::vector<std::u16string>& folders,
+                                          const std::vector<std::u16string>& extensions,
                                           const std::atomic<bool>& cancel, std::atomic<size_t>& found) {
     Result result;
-    std::u16string root = folder;
-    while (root.size() > 1 && root.back() == u'/') root.pop_back();
-    std::error_code ec;
-    if (!fs::is_directory(fs::path(Utf16ToUtf8(root)), ec)) {
-        result.skippedFolders = 1;
-        return result;
+    for (std::u16string root : folders) {
+        if (cancel) break;
+        while (root.size() > 1 && root.back() == u'/') root.pop_back();
+        std::error_code ec;
+        const fs::path path(Utf16ToUtf8(root));
+        if (!fs::is_directory(path, ec)) {
+            ++result.skippedFolders;
+            continue;
+        }
+        Walk(path, extensions, cancel, found, result, 0);
     }
-    Walk(fs::path(Utf16ToUtf8(root)), extensions, cancel, found, result);
     result.cancelled = cancel;
     return result;
 }
 
-bool FolderScanJob::Start(std::u16string_view folder, std::vector<std::u16string> extensions, ProgressFn progress,
-                          DoneFn done) {
+bool FolderScanJob::Start(std::vector<std::u16string> folders, std::vector<std::u16string> extensions,
+                          ProgressFn progress, DoneFn done) {
     if (m_running) return false;
     if (!m_window) m_window = CreateMessageWindow(this);
     if (!m_window) return false;
@@ -102,8 +113,8 @@ bool FolderScanJob::Start(std::u16string_view folder, std::vector<std::u16string
     m_done = std::move(done);
     m_running = true;
     const HWND window = m_window;
-    m_worker = std::thread([this, window, root = std::u16string(folder), ext = std::move(extensions)] {
-        Result result = Scan(root, ext, m_cancel, m_found);
+    m_worker = std::thread([this, window, roots = std::move(folders), ext = std::move(extensions)] {
+        Result result = Scan(roots, ext, m_cancel, m_found);
         {
             std::lock_guard<std::mutex> lock(m_lock);
             m_result = std::move(result);

@@ -37,16 +37,17 @@ public:
     FolderScanJob(const FolderScanJob&) = delete;
     FolderScanJob& operator=(const FolderScanJob&) = delete;
 
-    // Starts scanning `folder`; `progress` is called now and then with the count found so far,
-    // `done` once at the end (also after Cancel, with what was found). False while a scan runs.
-    bool Start(std::u16string_view folder, std::vector<std::u16string> extensions, ProgressFn progress,
+    // Starts scanning `folders` one after the other; `progress` is called now and then with the
+    // count found so far, `done` once at the end (also after Cancel, with what was found). False
+    // while a scan runs.
+    bool Start(std::vector<std::u16string> folders, std::vector<std::u16string> extensions, ProgressFn progress,
                DoneFn done);
     // Asks the worker to stop; `done` still comes, with cancelled set.
     void Cancel() { m_cancel = true; }
     bool Running() const { return m_running; }
 
     // The scan itself, on the calling thread; `found` counts as it goes; stops when `cancel` is set.
-    static Result Scan(const std::u16string& folder, const std::vector<std::u16string>& extensions,
+    static Result Scan(const std::vector<std::u16string>& folders, const std::vector<std::u16string>& extensions,
                        const std::atomic<bool>& cancel, std::atomic<size_t>& found);
 
 private:
