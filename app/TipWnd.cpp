@@ -3,6 +3,7 @@
 #include "app/TipWnd.h"
 
 #include "app/WindowRules.h"
+#include "directui/DrawToolkit.h"
 #include "directui/SkinLoader.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gui/Input.h"
@@ -92,6 +93,9 @@ void CTipWnd::LoadSkinProperties(CSkinLoader* loader, bool applyPosition, int lo
     const CPropertyView node = loader->FindNode(this, GetName(), 0);
     background_.reset();
     node.GetImage(u"WinBkImg", background_);
+    sep_x_ = sep_y_ = 0;
+    node.GetInt(u"WinBkSepX", sep_x_);
+    node.GetInt(u"WinBkSepY", sep_y_);
     node.GetRect(u"Position", size_);
     node.GetColour(u"WinFontClr", title_colour_);
     std::u16string family;
@@ -107,15 +111,15 @@ void CTipWnd::LoadSkinProperties(CSkinLoader* loader, bool applyPosition, int lo
 void CTipWnd::Draw(Graphics& g) {
     const Rect all = GetClientRect();
     if (background_ && background_->Width() > 0) {
-        g.DrawImage(*background_, all, {0, 0, background_->Width(), background_->Height()});
+        DrawImage(g, all, background_.get(), sep_x_, sep_y_);
     } else {
-        g.FillRect(all, 0xFFFFFFFFu);
-        g.DrawFrameRect(all, 0xFF9AA5B1u);
+        FillRect(g, all, 0xFFFFFFFFu);
+        DrawFrameRect(g, all, 0xFF9AA5B1u);
     }
     FontSpec font = GetFont();
     if (!title_.empty() && text_rect_.y >= 20) {
-        g.DrawText(title_, {12, 4, all.width - 24, text_rect_.y - 6}, title_colour_, title_font_,
+        DrawText(g, title_, {12, 4, all.width - 24, text_rect_.y - 6}, title_colour_, title_font_,
                    text::kLeft | text::kVCentre | text::kEllipsis);
     }
-    g.DrawText(text_, text_rect_, text_colour_, font, text::kLeft | text::kVCentre | text::kWordWrap);
+    DrawText(g, text_, text_rect_, text_colour_, font, text::kLeft | text::kVCentre | text::kWordWrap);
 }

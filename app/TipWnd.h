@@ -58,6 +58,7 @@ private:
     Rect size_{0, 0, 260, 84};
     Rect text_rect_{12, 30, 236, 46};
     std::shared_ptr<Bitmap> background_;
+    int sep_x_ = 0, sep_y_ = 0;
     uint32_t title_colour_ = 0xFF202020u;
     uint32_t text_colour_ = 0xFF202020u;
     FontSpec title_font_;

@@ -2,6 +2,7 @@
 // place beside the main window. User-interface thread only.
 #include "display/SpectrumDlg.h"
 
+#include "directui/DrawToolkit.h"
 #include "directui/SkinLoader.h"
 #include "platform/gui/NativeWindow.h"
 
@@ -60,6 +61,9 @@ void CSpectrumDlg::LoadSkinProperties(CSkinLoader* loader, bool applyPosition, i
     const CPropertyView node = loader->FindNode(this, GetName(), 0);
     background_.reset();
     node.GetImage(u"WinBkImg", background_);
+    sep_x_ = sep_y_ = 0;
+    node.GetInt(u"WinBkSepX", sep_x_);
+    node.GetInt(u"WinBkSepY", sep_y_);
     background_colour_ = 0;
     node.GetColour(u"PnlBkClr", background_colour_);
     Invalidate();
@@ -67,8 +71,6 @@ void CSpectrumDlg::LoadSkinProperties(CSkinLoader* loader, bool applyPosition, i
 
 void CSpectrumDlg::Draw(Graphics& g) {
     const Rect all = GetClientRect();
-    g.FillRect(all, background_colour_);
-    if (background_ && background_->Width() > 0) {
-        g.DrawImage(*background_, all, {0, 0, background_->Width(), background_->Height()});
-    }
+    FillRect(g, all, background_colour_);
+    DrawImage(g, all, background_.get(), sep_x_, sep_y_);
 }

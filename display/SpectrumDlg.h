@@ -42,6 +42,7 @@ public:
 private:
     SpectrumLevels levels_;
     std::shared_ptr<Bitmap> background_;
+    int sep_x_ = 0, sep_y_ = 0;
     uint32_t background_colour_ = 0;
     CDirectUISpectrum spectrum_;
 };
