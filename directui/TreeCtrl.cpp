@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <locale>
 
+#include "directui/DrawToolkit.h"
+#include "directui/Head.h"
+#include "directui/ScrollBar.h"
 #include "directui/SkinLoader.h"
 #include "platform/Sync.h"
 #include "platform/gfx/Bitmap.h"
@@ -20,7 +23,6 @@ namespace {
 
 constexpr int32_t kDragDistance = 10;   // pixels above or below the press point
 constexpr uint32_t kDragDelay_ms = 200;
-constexpr int32_t kSbLineUp = 0, kSbLineDown = 1, kSbPageUp = 2, kSbPageDown = 3, kSbTop = 6, kSbBottom = 7;
 
 // The edit box's notifications: focus lost (11102 code), Enter and text changed (11297 codes).
 constexpr int32_t kEditLostFocus = 0x200;
@@ -71,34 +73,6 @@ const std::u16string& TextOf(const TreeItem* item, int column) {
     return column >= 0 && static_cast<size_t>(column) < item->texts.size() ? item->texts[column] : empty;
 }
 
-// Nine-grid painting: column sepX and row sepY stretch, the rest keeps its size; a destination
-// smaller than the source scales the whole image.
-void DrawGrid(Graphics& g, const Rect& dest, const Bitmap& image, const Rect& src, int32_t sepX, int32_t sepY,
-              uint8_t alpha) {
-    auto bands = [](int32_t s, int32_t d, int32_t sep, int32_t (&srcPos)[3], int32_t (&srcLen)[3],
-                    int32_t (&dstPos)[3], int32_t (&dstLen)[3]) {
-        if (s < d && sep != s && sep >= 0 && sep < s) {
-            srcPos[0] = 0, srcLen[0] = sep, dstPos[0] = 0, dstLen[0] = sep;
-            srcPos[1] = sep, srcLen[1] = 1, dstPos[1] = sep, dstLen[1] = d - s + 1;
-            srcPos[2] = sep + 1, srcLen[2] = s - sep - 1, dstPos[2] = d - (s - sep - 1), dstLen[2] = s - sep - 1;
-        } else {
-            srcPos[0] = 0, srcLen[0] = s, dstPos[0] = 0, dstLen[0] = d;
-            srcLen[1] = srcLen[2] = dstLen[1] = dstLen[2] = 0;
-            srcPos[1] = srcPos[2] = dstPos[1] = dstPos[2] = 0;
-        }
-    };
-    int32_t sx[3], sw[3], dx[3], dw[3], sy[3], sh[3], dy[3], dh[3];
-    bands(src.width, dest.width, sepX, sx, sw, dx, dw);
-    bands(src.height, dest.height, sepY, sy, sh, dy, dh);
-    for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 3; ++col) {
-            if (sw[col] <= 0 || sh[row] <= 0 || dw[col] <= 0 || dh[row] <= 0) continue;
-            g.DrawImage(image, {dest.x + dx[col], dest.y + dy[row], dw[col], dh[row]},
-                        {src.x + sx[col], src.y + sy[row], sw[col], sh[row]}, alpha);
-        }
-    }
-}
-
 // The process-wide header-sort direction (true: the last sort was descending).
 bool g_sortDescending = false;
 
@@ -109,12 +83,27 @@ int CDirectUITreeCtrl::Strip::FrameWidth() const {
 }
 int CDirectUITreeCtrl::Strip::FrameHeight() const { return image ? image->Height() : 0; }
 
-CDirectUITreeCtrl::CDirectUITreeCtrl() : m_root(std::make_unique<TreeItem>()) {
+CDirectUITreeCtrl::CDirectUITreeCtrl()
+    : m_root(std::make_unique<TreeItem>()),
+      m_vBar(std::make_unique<CDirectUIScrollBar>()),
+      m_hBar(std::make_unique<CDirectUIScrollBar>()),
+      m_header(std::make_unique<CDirectUIHead>()) {
     m_root->flags = treeitem::kExpanded;
     m_root->owner = this;
+    m_vBar->Create(u"", {}, this, 0);
+    m_hBar->Create(u"", {}, this, 0);
+    m_hBar->SetVertical(false);
+    m_header->Create(u"", {}, this, 0);
+    for (CControl* child : std::initializer_list<CControl*>{m_vBar.get(), m_hBar.get(), m_header.get()}) {
+        child->SetVisible(false);
+    }
 }
 
 CDirectUITreeCtrl::~CDirectUITreeCtrl() {
+    // The children leave while the tree is whole.
+    m_vBar.reset();
+    m_hBar.reset();
+    m_header.reset();
     for (TreeItem* c = m_root->firstChild; c;) {
         TreeItem* next = c->nextSibling;
         FreeSubtree(c);
@@ -483,7 +472,21 @@ void CDirectUITreeCtrl::UpdateScrollBars() {
     PlaceChildren();
 }
 
-void CDirectUITreeCtrl::PlaceChildren() {}
+void CDirectUITreeCtrl::PlaceChildren() {
+    const Rect rows = GetRowsRect();
+    m_vBar->SetRect(rows.Right(), rows.y, m_scrollThickness, rows.height);
+    m_vBar->SetLineStep(m_itemHeight);
+    m_vBar->SetScrollInfo(0, std::max(0, GetVisibleRowCount() * m_itemHeight - 1), rows.height);
+    m_vBar->SetPos(m_vPos);
+    m_vBar->SetVisible(m_vShown);
+    m_hBar->SetRect(0, rows.Bottom(), rows.width, m_scrollThickness);
+    m_hBar->SetScrollInfo(0, std::max(0, (FitMode() ? rows.width : TotalColumnWidth()) - 1), rows.width);
+    m_hBar->SetPos(m_hPos);
+    m_hBar->SetVisible(m_hShown);
+    m_header->SetRect(0, 0, rows.width, HeaderHeight());
+    m_header->SetOffset(m_hPos);
+    m_header->SetVisible((m_treeStyle & treestyle::kHeader) != 0);
+}
 
 void CDirectUITreeCtrl::RecomputeFirstVisible() {
     const int32_t row = m_itemHeight > 0 ? m_vPos / m_itemHeight : 0;
@@ -516,6 +519,7 @@ void CDirectUITreeCtrl::SetVScrollPos(int32_t pixels) {
     pixels = std::clamp(pixels, 0, maxV);
     if (pixels == m_vPos) return;
     m_vPos = pixels;
+    m_vBar->SetPos(m_vPos);
     RecomputeFirstVisible();
     Invalidate(&rows);
 }
@@ -538,18 +542,22 @@ void CDirectUITreeCtrl::ScrollLines(int32_t lines, bool vertical) {
     }
 }
 
-void CDirectUITreeCtrl::OnScroll(bool vertical, int32_t code) {
+void CDirectUITreeCtrl::OnScroll(bool vertical, int32_t code, CDirectUIScrollBar* bar) {
     const Rect rows = GetRowsRect();
     const int32_t page = vertical ? std::max(m_itemHeight, rows.height - m_itemHeight) : std::max(1, rows.width);
     const int32_t pos = vertical ? m_vPos : m_hPos;
     int32_t target = pos;
+    if (bar) {
+        target = bar->GetPos();
+        code = -1;
+    }
     switch (code) {
-    case kSbLineUp: target = pos - m_itemHeight; break;
-    case kSbLineDown: target = pos + m_itemHeight; break;
-    case kSbPageUp: target = pos - page; break;
-    case kSbPageDown: target = pos + page; break;
-    case kSbTop: target = 0; break;
-    case kSbBottom: target = INT32_MAX / 2; break;
+    case scroll::kLineUp: target = pos - m_itemHeight; break;
+    case scroll::kLineDown: target = pos + m_itemHeight; break;
+    case scroll::kPageUp: target = pos - page; break;
+    case scroll::kPageDown: target = pos + page; break;
+    case scroll::kTop: target = 0; break;
+    case scroll::kBottom: target = INT32_MAX / 2; break;
     default: break;
     }
     if (vertical) {
@@ -622,6 +630,7 @@ int CDirectUITreeCtrl::InsertColumn(std::u16string_view text, int32_t width, boo
     c.text = text;
     m_columns.push_back(std::move(c));
     const int index = static_cast<int>(m_columns.size()) - 1;
+    m_header->InsertItem(index, text, width);
     if (makeStretch) m_stretchColumn = index;
     UpdateScrollBars();
     FitColumns();
@@ -637,6 +646,7 @@ void CDirectUITreeCtrl::SetColumnWidth(int column, int32_t width) {
     if (column < 0 || static_cast<size_t>(column) >= m_columns.size()) return;
     Column& c = m_columns[column];
     c.width = std::clamp(width, c.minWidth, std::max(c.minWidth, c.maxWidth));
+    m_header->SetItemWidth(column, c.width);
     UpdateScrollBars();
     Invalidate();
 }
@@ -656,6 +666,7 @@ void CDirectUITreeCtrl::SetColumnAlign(int column, int32_t align) {
 void CDirectUITreeCtrl::SetColumnText(int column, std::u16string_view text) {
     if (column < 0 || static_cast<size_t>(column) >= m_columns.size()) return;
     m_columns[column].text = text;
+    m_header->SetItemText(column, text);
 }
 
 void CDirectUITreeCtrl::FitColumns() {
@@ -686,6 +697,9 @@ void CDirectUITreeCtrl::FitColumns() {
         m_columns.back().width -= excess;
     }
     Notify(treenotify::kColumnsFitted, nullptr, -1);
+    if (m_treeStyle & treestyle::kHeader) {
+        for (size_t i = 0; i < m_columns.size(); ++i) m_header->SetItemWidth(static_cast<int>(i), m_columns[i].width);
+    }
     Invalidate();
 }
 
@@ -958,7 +972,11 @@ bool CDirectUITreeCtrl::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, L
         return true;
     case DUI_VSCROLL:
     case DUI_HSCROLL:
-        OnScroll(msg == DUI_VSCROLL, static_cast<int32_t>(LoWord(wParam)));
+    {
+        auto* bar = reinterpret_cast<CDirectUIScrollBar*>(lParam);
+        if (bar != m_vBar.get() && bar != m_hBar.get()) bar = nullptr;
+        OnScroll(msg == DUI_VSCROLL, static_cast<int32_t>(LoWord(wParam)), bar);
+    }
         result = 0;
         return true;
     case DUI_TIMER:
@@ -1007,6 +1025,22 @@ bool CDirectUITreeCtrl::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, L
 
 bool CDirectUITreeCtrl::OnChildNotify(NotifyRecord* record, LRESULT& result) {
     if (!record) return false;
+    if (record->sender == m_header.get() && (record->code == kHeadItemClick || record->code == kHeadItemResized)) {
+        const auto* head = static_cast<const HeadNotifyRecord*>(record);
+        if (record->code == kHeadItemClick) {
+            SortByColumn(head->item);
+            for (int i = 0; i < GetColumnCount(); ++i) m_header->SetSortState(i, CDirectUIHead::kNoSort);
+            m_header->SetSortState(head->item, g_sortDescending ? CDirectUIHead::kDescending : CDirectUIHead::kAscending);
+        } else if (head->item >= 0 && head->item < GetColumnCount()) {
+            // The user sized a column: a fitted tree gives or takes the difference elsewhere.
+            m_columns[head->item].width = head->width;
+            UpdateScrollBars();
+            FitColumns();
+            Invalidate();
+        }
+        result = 0;
+        return true;
+    }
     if (m_edit && record->sender == m_edit && record->code == kEditLostFocus) {
         EndLabelEdit();
         result = 0;
@@ -1131,7 +1165,7 @@ void CDirectUITreeCtrl::OnRButtonDown(Point p) {
 void CDirectUITreeCtrl::OnMouseWheel(WPARAM wParam) {
     const auto delta = static_cast<int16_t>(HiWord(wParam));
     if (delta == 0) return;
-    const WPARAM code = delta > 0 ? kSbLineUp : kSbLineDown;
+    const WPARAM code = delta > 0 ? scroll::kLineUp : scroll::kLineDown;
     if (m_vShown) {
         SendControlMessage(this, DUI_VSCROLL, code, 0);
     } else if (m_hShown) {
@@ -1520,7 +1554,7 @@ void CDirectUITreeCtrl::Draw(Graphics& g) {
     const Rect client = GetClientRect();
     if (!CustomDraw(g, -1, client, -1, -1, nullptr)) {
         if (m_bkImage && m_bkImage->Width() > 0) {
-            DrawGrid(g, client, *m_bkImage, {0, 0, m_bkImage->Width(), m_bkImage->Height()}, m_bkImage->Width() / 2,
+            DrawImageGrid(g, client, m_bkImage.get(), {0, 0, m_bkImage->Width(), m_bkImage->Height()}, m_bkImage->Width() / 2,
                      m_bkImage->Height() / 2, m_alpha);
         } else {
             g.FillRect(client, m_colours.background);
@@ -1557,7 +1591,7 @@ void CDirectUITreeCtrl::DrawRow(Graphics& g, TreeItem* item, int32_t row, const 
     if (!CustomDraw(g, state, r, row, -1, item)) {
         if (item->flags & treeitem::kHot) {
             if (m_hotImage && m_hotImage->Width() > 0) {
-                DrawGrid(g, r, *m_hotImage, {0, 0, m_hotImage->Width(), m_hotImage->Height()}, m_hotImage->Width() / 2,
+                DrawImageGrid(g, r, m_hotImage.get(), {0, 0, m_hotImage->Width(), m_hotImage->Height()}, m_hotImage->Width() / 2,
                          m_hotImage->Height() / 2, m_alpha);
             } else {
                 g.FillRect(r, m_colours.hotBack);
@@ -1565,7 +1599,7 @@ void CDirectUITreeCtrl::DrawRow(Graphics& g, TreeItem* item, int32_t row, const 
         }
         if ((item->flags & treeitem::kSelected) && (m_treeStyle & treestyle::kFullRowSelect)) {
             if (m_selImage && m_selImage->Width() > 0) {
-                DrawGrid(g, r, *m_selImage, {0, 0, m_selImage->Width(), m_selImage->Height()}, m_selImage->Width() / 2,
+                DrawImageGrid(g, r, m_selImage.get(), {0, 0, m_selImage->Width(), m_selImage->Height()}, m_selImage->Width() / 2,
                          m_selImage->Height() / 2, m_alpha);
             } else {
                 g.FillRect(r, m_colours.selectedBack);
@@ -1601,7 +1635,7 @@ void CDirectUITreeCtrl::DrawStripFrame(Graphics& g, const Strip& strip, int fram
     const Rect src{frame * fw, 0, fw, fh};
     const int32_t w = std::min(fw, cell.width), h = std::min(fh, cell.height);
     const Rect dest{cell.x + (cell.width - w) / 2, cell.y + (cell.height - h) / 2, w, h};
-    DrawGrid(g, dest, *strip.image, src, fw / 2, fh / 2, m_alpha);
+    DrawImageGrid(g, dest, strip.image.get(), src, fw / 2, fh / 2, m_alpha);
 }
 
 void CDirectUITreeCtrl::DrawTreeLines(Graphics& g, const TreeItem* item, const Rect& cell) {

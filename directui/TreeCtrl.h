@@ -17,6 +17,8 @@
 #include "directui/Container.h"
 
 class Bitmap;
+class CDirectUIHead;
+class CDirectUIScrollBar;
 class CDirectUITreeCtrl;
 
 // One row of the tree. The tree owns its items (they live until DeleteItem/DeleteAllItems or the
@@ -356,7 +358,8 @@ private:
     Rect RowRect(int32_t row) const;
     void InvalidateItem(const TreeItem* item);
     void ScrollLines(int32_t lines, bool vertical);
-    void OnScroll(bool vertical, int32_t code);
+    // A scroll message: from a bar (which moved already) or from the tree itself (lParam 0).
+    void OnScroll(bool vertical, int32_t code, CDirectUIScrollBar* bar);
     // Places the embedded scroll bars, header and edit box.
     void PlaceChildren();
 
@@ -437,6 +440,10 @@ private:
     TreeItem* m_notifiedFirstVisible = nullptr;  // last item reported with code 23
     int32_t m_vPos = 0, m_hPos = 0;
     bool m_vShown = false, m_hShown = false;
+
+    // Embedded children: the scroll bars (hidden while not needed) and the column header.
+    std::unique_ptr<CDirectUIScrollBar> m_vBar, m_hBar;
+    std::unique_ptr<CDirectUIHead> m_header;
 
     // Label edit: the embedded edit box (a child; hidden while no label is edited).
     CControl* m_edit = nullptr;
