@@ -4,11 +4,16 @@
 // Sections: lifetime - initialisation - messages - commands - views - exit.
 #include "app/MainDlg.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "app/AboutDlg.h"
 #include "app/ArgumentHandOff.h"
+#include "app/CloseDlg.h"
 #include "app/MainCommands.h"
+#include "app/OpenAddressDlg.h"
 #include "app/WindowRules.h"
+#include "directui/DrawToolkit.h"
 #include "directui/SkinLoader.h"
 #include "display/DisplayWnd.h"
 #include "net/GetAllRadioResourceEvent.h"
@@ -22,8 +27,10 @@
 #include "platform/SharedMemory.h"
 #include "platform/Text.h"
 #include "platform/Trace.h"
+#include "platform/gui/Desktop.h"
 #include "platform/gui/Input.h"
 #include "platform/gui/NativeWindow.h"
+#include "platform/gui/TrayIcon.h"
 #include "playback/PlayStateLogic.h"
 #include "playback/SystemPlayClock.h"
 #include "storage/Config.h"
@@ -75,7 +82,10 @@ CMainDlg::~CMainDlg() {
 }
 
 bool CMainDlg::Create(HWND owner) {
-    const Rect place{200, 80, kDefaultWidth, kDefaultHeight};
+    // Centred on the free area of the screen.
+    const Rect work = options_.screenshot ? Rect{0, 0, kDefaultWidth, kDefaultHeight} : GetWorkArea({0, 0});
+    const Rect place{work.x + std::max(0, (work.width - kDefaultWidth) / 2),
+                     work.y + std::max(0, (work.height - kDefaultHeight) / 2), kDefaultWidth, kDefaultHeight};
     const std::u16string_view title = options_.screenshot ? std::u16string_view() : std::u16string_view(kMainWindowTitle);
     if (!CreateHostWindow(owner, place, title, &CSkinLoader::Instance(), 0)) return false;
     // What a second copy and the companion application may post to us.
@@ -200,6 +210,7 @@ void CMainDlg::OnLateInit() {
     } catch (const CppSQLite3Exception& e) {
         LX_TRACE(std::string("last played item not read: ") + e.what());
     }
+    if (config.IsTray) AddTrayIcon();
     RestoreLastPlayed();
     if (options_.screenshot) return;
     if (config.IsAutoPlay && logic_->GetSelectedItem()) logic_->PlayRequest();
@@ -470,8 +481,21 @@ bool CMainDlg::OnCommand(int id) {
     case cmd::kTopmost: ToggleTopmost(); return true;
     case cmd::kHide: Minimise(); return true;
     case cmd::kExit: PostMessage(GetHwnd(), WM_COMMAND, kIdCancel, 0); return true;
+    case cmd::kAbout: CAboutDlg().DoModal(GetHwnd()); return true;
+    case cmd::kOpenAddress: OpenAddress(); return true;
     default: return false;
     }
+}
+
+void CMainDlg::OpenAddress() {
+    const std::optional<std::u16string> address = COpenAddressDlg().Ask(GetHwnd());
+    if (!address) return;
+    if (current_tab_ != 0) ShowTab(0);
+    // The station is named after its address; it lives as long as the window unless a list takes it.
+    auto station = std::make_unique<CRadio>(*address, *address, u"", u"", u"", u"", u"", u"", u"", u"", 0, 0, 0);
+    TreeNode* item = station.get();
+    typed_stations_.push_back(std::move(station));
+    logic_->PlayItemRequest(item);
 }
 
 void CMainDlg::ShowTab(int tab) {
@@ -483,7 +507,9 @@ void CMainDlg::ShowTab(int tab) {
 
 void CMainDlg::OnClose() {
     CConfig& config = CConfig::Instance();
-    const CloseAction action = DecideClose(config.IsClose, config.IsCloseTip, nullptr);
+    CloseDialogAnswer answer;
+    if (config.IsCloseTip) answer = CCloseDlg(config.IsClose != 0).Ask(GetHwnd());
+    const CloseAction action = DecideClose(config.IsClose, config.IsCloseTip, config.IsCloseTip ? &answer : nullptr);
     if (action == CloseAction::Exit) {
         OnExit();
     } else if (action == CloseAction::Minimise) {
@@ -494,7 +520,7 @@ void CMainDlg::OnClose() {
 void CMainDlg::Minimise() {
     NativeWindow* w = GetNativeWindow();
     if (!w) return;
-    if (IsTrayEnabled()) {
+    if (CConfig::Instance().IsTray && AddTrayIcon()) {
         w->Hide();
         spectrum_.Hide();
     } else {
@@ -531,14 +557,30 @@ void CMainDlg::SetRecordPressed(bool pressed) {
     if (display_) display_->ShowRecordPicture(pressed);
 }
 
-void CMainDlg::SetTrayTip(const std::u16string& text) { tray_tip_ = text; }
+bool CMainDlg::AddTrayIcon() {
+    if (options_.screenshot) return false;
+    NotifyIconData data{GetHwnd(), kTrayIconId, NIF_MESSAGE | NIF_ICON | NIF_TIP, kMsgRestore, nullptr, tray_tip_};
+    if (!tray_added_) tray_added_ = ShellNotifyIcon(NIM_ADD, data);
+    if (!tray_added_) LX_TRACE("the desktop shows no tray icons");
+    return tray_added_;
+}
 
-bool CMainDlg::IsTrayEnabled() const { return false; }
+void CMainDlg::RemoveTrayIcon() {
+    if (!tray_added_) return;
+    ShellNotifyIcon(NIM_DELETE, NotifyIconData{GetHwnd(), kTrayIconId, 0, 0, nullptr, {}});
+    tray_added_ = false;
+}
+
+void CMainDlg::SetTrayTip(const std::u16string& text) {
+    tray_tip_ = text;
+    if (tray_added_) ShellNotifyIcon(NIM_MODIFY, NotifyIconData{GetHwnd(), kTrayIconId, NIF_TIP, 0, nullptr, text});
+}
+
+bool CMainDlg::IsTrayEnabled() const { return CConfig::Instance().IsTray != 0 && tray_added_; }
 
 Rect CMainDlg::WorkArea() const {
-    // Below the main window's bottom-right corner until the desktop's work area is known.
-    const Rect g = GetNativeWindow() ? GetNativeWindow()->Geometry() : Rect{0, 0, kDefaultWidth, kDefaultHeight};
-    return {g.x, g.y, g.width, g.height};
+    const Rect g = GetNativeWindow() ? GetNativeWindow()->Geometry() : Rect{};
+    return GetWorkArea({g.x + g.width / 2, g.y + g.height / 2});
 }
 
 void CMainDlg::ShowTip(const std::u16string& text, int seconds, const std::u16string& title) {
@@ -551,8 +593,9 @@ void CMainDlg::ShowConnectTip(const std::u16string& text, int seconds) {
     LX_TRACE(u"notice: " + text);
     if (options_.screenshot) return;
     // 4 right and 6 down from the tray icon's corner, then 120 left and 79 up.
-    const Rect icon = WorkArea();
-    const Point at{icon.Right() - 16 + 4 - 120, icon.Bottom() - 20 + 6 - 79};
+    Rect icon;
+    FindTrayIconRect(GetHwnd(), kTrayIconId, &icon);
+    const Point at{icon.x + 4 - 120, icon.y + 6 - 79};
     connect_tip_.Show(text, seconds, {}, &at, WorkArea());
 }
 
@@ -569,9 +612,9 @@ void CMainDlg::Draw(Graphics& g) {
         LX_TRACE("first frame painted");
     }
     if (background_ && background_->Width() > 0) {
-        g.DrawImage(*background_, all, {0, 0, background_->Width(), background_->Height()});
+        DrawImage(g, all, background_.get(), background_sep_x_, background_sep_y_);
     } else {
-        g.FillRect(all, 0xFFF4F6F8u);
+        FillRect(g, all, 0xFFF4F6F8u);  // no skin: a plain light window, never a black one
     }
 }
 
@@ -611,6 +654,7 @@ void CMainDlg::OnExit() {
     tip_.Close();
     connect_tip_.Close();
     if (logic_) logic_->StopRequest();
+    RemoveTrayIcon();
     if (!options_.screenshot) {
         if (!CConfig::Instance().Save()) LX_TRACE("configuration not saved: the stored settings cannot be read");
         HttpClient::DestroyInstance();

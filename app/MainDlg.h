@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ public:
     static constexpr UINT kMsgRequestListenerCounts = 5044;  // wParam: the catalogue node
     static constexpr UINT kMsgListenerCounts = WM_LISTENER_COUNTS;  // 5046: wParam results (ours to free)
     static constexpr LPARAM kRestoreRequest = 24;
+    static constexpr UINT kTrayIconId = 128;  // the window icon's resource number
     static constexpr UINT kIdOk = 1;
     static constexpr UINT kIdCancel = 2;
     // Size of the window when the skin gives none.
@@ -159,6 +161,11 @@ private:
     void Minimise();
     void Restore();
     void ToggleTopmost();
+    // 606: plays an address the user types.
+    void OpenAddress();
+    // Adds the tray icon (or updates it); false when the desktop has no tray.
+    bool AddTrayIcon();
+    void RemoveTrayIcon();
     // IDCANCEL: hides, stops, saves the configuration, destroys the window, quits with 2.
     void OnExit();
 
@@ -172,6 +179,7 @@ private:
     bool exiting_ = false;
     bool topmost_ = false;
     bool first_frame_traced_ = false;
+    bool tray_added_ = false;
     int current_tab_ = 0;
     std::vector<Received> received_;
     std::u16string tray_tip_ = kMainWindowTitle;
@@ -189,6 +197,8 @@ private:
     CTipWnd connect_tip_{u"ConnectTipWnd"};
     std::unique_ptr<IPlayClock> clock_;
     std::unique_ptr<CPlayStateLogic> logic_;
+    // Stations opened by address (606) that no list has taken.
+    std::vector<std::unique_ptr<TreeNode>> typed_stations_;
     // Controls made for the skin's named children, kept alive with the window.
     std::vector<std::unique_ptr<CControl>> owned_;
 };
