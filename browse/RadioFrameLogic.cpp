@@ -47,6 +47,8 @@ void RadioFrameLogic::FillTree(bool loadCatalogue) {
         AppendNodeRow(m_tree, nullptr, root, true);
     }
     try {
+        // The lists are read back from the database: what is still queued must be there first.
+        SqlWriteQueue::Instance().Flush();
         m_recent.Load();
         m_own.Load();
     } catch (const CppSQLite3Exception& e) {
