@@ -172,7 +172,13 @@ protected:
         if (window_) window_->Send(WM_MOVE, 0, MakePointLParam(x(), y()));
     }
 
-    void mousePressEvent(QMouseEvent* e) override { Mouse(e, ButtonMessage(e->button(), 0)); }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (window_ && (window_->Flags() & NativeWindow::kPopup) && !rect().contains(e->position().toPoint())) {
+            QWidget::mousePressEvent(e);  // a press outside a popup closes it (and the popups above it)
+            return;
+        }
+        Mouse(e, ButtonMessage(e->button(), 0));
+    }
     void mouseDoubleClickEvent(QMouseEvent* e) override { Mouse(e, ButtonMessage(e->button(), 2)); }
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (drag_ != Drag::None && e->button() == Qt::LeftButton) {

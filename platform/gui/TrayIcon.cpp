@@ -100,7 +100,8 @@ bool FindTrayIconRect(HWND hwnd, UINT id, Rect* rect) {
     auto it = t_icons.find(std::make_pair(hwnd, id));
     if (it != t_icons.end() && it->second.icon->isVisible()) {
         const QRect g = it->second.icon->geometry();
-        if (g.isValid() && !g.isEmpty()) {
+        // Until the tray host has taken the icon in, it reports the screen's origin.
+        if (g.isValid() && !g.isEmpty() && g.topLeft() != QPoint(0, 0)) {
             if (rect) *rect = {g.x(), g.y(), g.width(), g.height()};
             return true;
         }

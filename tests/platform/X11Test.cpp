@@ -1,0 +1,226 @@
+// What needs a real X server: popups closing on a click outside them, tray icons clicked where
+// the tray shows them, real key presses into a hosted edit. Each test process starts its own
+// Xvfb (on the display number it picks itself), a tray host when needed, and uses xdotool for
+// real pointer and key input.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Sync.h"
+#include "platform/gui/GuiApplication.h"
+#include "platform/gui/HostedEdit.h"
+#include "platform/gui/Input.h"
+#include "platform/gui/NativeWindow.h"
+#include "platform/gui/TrayIcon.h"
+#include "platform/gui/WidgetRegistry.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+pid_t Spawn(const std::vector<std::string>& argv, int keep_fd = -1) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (int fd = 3; fd < 256; ++fd) {
+        if (fd != keep_fd) close(fd);
+    }
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+void Stop(pid_t& pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
+// Real input through the XTEST extension.
+int Xdo(const std::string& args) { return std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()); }
+
+class X11Test : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24", "-nolisten", "tcp"},
+                      fds[1]);
+        close(fds[1]);
+        std::string number;
+        char c;
+        // Xvfb writes its display number once it accepts clients.
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        unsetenv("WAYLAND_DISPLAY");
+    }
+    static void TearDownTestSuite() {
+        delete qApp;  // leave the X server before it goes
+        Stop(tray_);
+        Stop(xvfb_);
+    }
+
+    static void StartTray() {
+        tray_ = Spawn({"trayer", "--edge", "bottom", "--align", "right", "--widthtype", "pixel", "--width", "60",
+                       "--height", "26", "--SetDockType", "false"});
+    }
+
+    // Runs our loop (Qt input included) until *done or the deadline; true when done.
+    static bool RunUntil(const bool* done, uint32_t timeout_ms = 10000) {
+        struct Watch final : IWindowProc {
+            const bool* done;
+            uint64_t deadline;
+            bool stop = false;
+            LRESULT WindowProc(HWND, UINT msg, WPARAM, LPARAM) override {
+                if (msg == WM_TIMER) stop = *done || GetTickCount64() >= deadline;
+                return 0;
+            }
+        } watch;
+        watch.done = done;
+        watch.deadline = GetTickCount64() + timeout_ms;
+        watch.stop = *done;
+        HWND h = CreateMessageWindow(&watch);
+        SetTimer(h, 1, 20);
+        MessageLoop loop;
+        loop.RunModal(&watch.stop);
+        DestroyWindow(h);
+        return *done;
+    }
+
+    static pid_t xvfb_;
+    static pid_t tray_;
+};
+pid_t X11Test::xvfb_ = -1;
+pid_t X11Test::tray_ = -1;
+
+struct Recorder final : IWindowProc {
+    std::vector<std::pair<UINT, LPARAM>> seen;
+    std::function<void(UINT, WPARAM, LPARAM)> on;
+    LRESULT WindowProc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) override {
+        seen.push_back({msg, lParam});
+        if (on) on(msg, wParam, lParam);
+        return 0;
+    }
+    bool Saw(UINT msg) const {
+        for (auto& s : seen) {
+            if (s.first == msg) return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST_F(X11Test, PopupClosesOnAClickOutsideButNotInside) {
+    InstallQtPump();
+    Recorder owner_proc, popup_proc;
+    HWND owner = CreateMessageWindow(&owner_proc);
+    NativeWindow owner_window(owner);
+    owner_window.SetGeometry({0, 0, 400, 400});
+    owner_window.Show();
+    HWND popup = CreateMessageWindow(&popup_proc);
+    NativeWindow menu(popup, owner);
+    menu.SetFlags(NativeWindow::kPopup);
+    menu.SetGeometry({100, 100, 120, 90});
+    menu.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(WidgetOf(popup)));
+    bool closed = false;
+    bool inside_seen = false;
+    popup_proc.on = [&](UINT msg, WPARAM, LPARAM) {
+        if (msg == WM_LBUTTONUP) inside_seen = true;
+        if (msg == WM_CANCELMODE) closed = true;
+    };
+    ASSERT_EQ(Xdo("mousemove 150 140 click 1"), 0);
+    ASSERT_TRUE(RunUntil(&inside_seen));
+    EXPECT_TRUE(menu.IsVisible());
+    EXPECT_FALSE(closed);
+    ASSERT_EQ(Xdo("mousemove 330 330 click 1"), 0);
+    ASSERT_TRUE(RunUntil(&closed));
+    EXPECT_FALSE(menu.IsVisible());
+    DestroyWindow(popup);
+    DestroyWindow(owner);
+}
+
+TEST_F(X11Test, TrayIconClicksReachTheOwner) {
+    StartTray();
+    InstallQtPump();
+    ASSERT_TRUE(testsupport::WaitUntil([] { return IsTrayAvailable(); }, 10000)) << "no tray host";
+    Recorder owner;
+    HWND h = CreateMessageWindow(&owner);
+    NotifyIconData d;
+    d.hwnd = h;
+    d.id = 1;
+    d.flags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    d.callback_message = 6025;
+    d.tip = u"洛新收音机";
+    ASSERT_TRUE(ShellNotifyIcon(NIM_ADD, d));
+    EXPECT_FALSE(ShellNotifyIcon(NIM_ADD, d));  // the same icon twice
+    Rect r;
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return FindTrayIconRect(h, 1, &r); }, 10000));
+    EXPECT_GT(r.width, 0);
+    EXPECT_GT(r.x, 600);  // the tray host sits at the bottom-right corner of the 800 x 600 screen
+    EXPECT_GT(r.y, 500);
+    const std::string at = "mousemove " + std::to_string(r.x + r.width / 2) + " " + std::to_string(r.y + r.height / 2);
+    const struct {
+        const char* click;
+        LPARAM mouse;
+    } cases[] = {{" click 1", 513}, {" click 3", 517}, {" click --repeat 2 --delay 60 1", 515}};
+    for (const auto& c : cases) {
+        owner.seen.clear();
+        ASSERT_EQ(Xdo(at + c.click), 0);
+        bool got = false;
+        owner.on = [&](UINT msg, WPARAM wParam, LPARAM lParam) {
+            if (msg == 6025 && wParam == 1 && lParam == c.mouse) got = true;
+        };
+        EXPECT_TRUE(RunUntil(&got)) << c.click;
+        owner.on = nullptr;
+        testsupport::WaitUntil([] { return false; }, 400);  // let the double-click interval pass
+    }
+    d.flags = NIF_TIP;
+    d.tip = std::u16string(200, u'台');
+    EXPECT_TRUE(ShellNotifyIcon(NIM_MODIFY, d));
+    EXPECT_EQ(GetTrayTip(h, 1).size(), kTrayTipMax);
+    EXPECT_TRUE(ShellNotifyIcon(NIM_DELETE, d));
+    EXPECT_FALSE(ShellNotifyIcon(NIM_DELETE, d));
+    EXPECT_FALSE(FindTrayIconRect(h, 1, &r));  // gone: the corner fallback
+    DestroyWindow(h);
+}
+
+TEST_F(X11Test, RealKeysReachAHostedEdit) {
+    InstallQtPump();
+    Recorder host;
+    HWND h = CreateMessageWindow(&host);
+    NativeWindow window(h);
+    window.SetGeometry({20, 20, 300, 60});
+    window.Show();
+    HostedEdit edit(h, h, 9);
+    edit.SetRect({10, 10, 200, 26});
+    edit.Show(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(WidgetOf(h)));
+    edit.SetFocus();
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return edit.HasFocus(); }, 5000));
+    bool entered = false;
+    host.on = [&](UINT msg, WPARAM wParam, LPARAM) {
+        if (msg == WM_COMMAND && HiWord(wParam) == EN_RETURN) entered = true;
+    };
+    ASSERT_EQ(Xdo("type --delay 20 radio"), 0);
+    ASSERT_EQ(Xdo("key Return"), 0);
+    ASSERT_TRUE(RunUntil(&entered));
+    EXPECT_EQ(edit.GetText(), u"radio");
+    DestroyWindow(h);
+}
