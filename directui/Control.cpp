@@ -2,6 +2,7 @@
 // and the helpers that reach the host (SendControlMessage, GetHost, timers).
 #include "directui/Control.h"
 
+#include "directui/AnimationRegistry.h"
 #include "directui/SkinLoader.h"
 #include "directui/UISettings.h"
 #include "directui/WinCtrlImpl.h"
@@ -31,6 +32,7 @@ bool Accepts(const CControl* c, int mode) {
 CControl::CControl() : m_fontSize(static_cast<float>(864 / kScreenDpiY)) {}
 
 CControl::~CControl() {
+    if (CAnimationRegistry::Instance().HasEffects()) CAnimationRegistry::Instance().ForgetControl(this);
     if (CWinCtrlImpl* host = CWinCtrlImpl::FromHandle(GetHost(this))) host->ForgetControl(this);
     if (m_parent) m_parent->RemoveChild(this);
 }
@@ -144,9 +146,13 @@ void CControl::DrawAt(Graphics& g, const Rect& rect, bool) {
 void CControl::DrawInState(DrawRecord*) {}
 
 uint32_t CControl::Paint(Graphics& g) {
-    Draw(g);
+    CAnimationRegistry& animations = CAnimationRegistry::Instance();
+    const uint32_t flags = animations.HasEffects() ? animations.EffectFlags(this) : PAINT_SELF;
+    if (flags & PAINT_BEFORE) animations.DrawEffects(this, g, PAINT_BEFORE);
+    if (flags & (PAINT_SELF | PAINT_SELF_TOO)) Draw(g);
     m_dirtyRect = {};
-    return PAINT_SELF;
+    if (flags & PAINT_AFTER) animations.DrawEffects(this, g, PAINT_AFTER);
+    return flags;
 }
 
 void CControl::Draw(Graphics&) {}
@@ -205,6 +211,7 @@ void CControl::SetVisible(bool visible) {
     if (visible == m_visible) return;
     m_visible = visible;
     Invalidate();
+    if (!m_animationName.empty()) CAnimationRegistry::Instance().StartAnimation(this, visible ? anim::kShown : anim::kHidden);
 }
 
 void CControl::SetEnabled(bool enabled) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "directui/AnimationRegistry.h"
 #include "directui/SkinLoader.h"
 #include "platform/Sync.h"
 #include "platform/gui/Input.h"
@@ -16,9 +17,6 @@ thread_local std::unordered_map<HWND, CWinCtrlImpl*> t_hosts;
 // Posted to the host itself when something became dirty: painting happens once the queue is
 // served, however many invalidations came before.
 constexpr UINT kDeferredPaint = 0x7FE0;
-// The 30 ms tick that runs the framework timers while any are live.
-constexpr UINT_PTR kTickTimerId = 0x7FE1;
-constexpr uint32_t kTickMs = 30;
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -53,6 +51,8 @@ bool CWinCtrlImpl::CreateHostWindow(HWND owner, const Rect& screenRect, std::u16
     m_loader = loader;
     if (m_loader) m_loader->AddRoot(this);
     m_native->SetGeometry(place);
+    CCartoonMessageLoop::AddAnimationHandler(this);
+    CAnimationRegistry::Instance().RegisterWindow(m_hwnd, this);
     const std::u16string typeName(GetTypeName());
     const CreateRecord record{m_rect.x, m_rect.y, m_rect.width, m_rect.height, m_text.c_str(), typeName.c_str()};
     if (m_dialogBased) {
@@ -70,8 +70,8 @@ void CWinCtrlImpl::DestroyHostWindow() {
     SendControlMessage(this, DUI_DESTROY, 0, 0);
     if (m_loader) m_loader->RemoveRoot(this);
     m_loader = nullptr;
-    if (m_tickRunning) ::KillTimer(m_hwnd, kTickTimerId);
-    m_tickRunning = false;
+    CCartoonMessageLoop::RemoveAnimationHandler(this);
+    CAnimationRegistry::Instance().UnregisterWindow(m_hwnd);
     m_timers.clear();
     m_focus = m_capture = m_hover = nullptr;
     m_native.reset();
@@ -206,10 +206,6 @@ LRESULT CWinCtrlImpl::WindowProc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETCURSOR: return OnSetCursor(lParam);
     case WM_NCHITTEST: return OnNcHitTest(PointFromLParam(lParam));
     case WM_CAPTURECHANGED: m_capture = nullptr; return 0;
-    case WM_TIMER:
-        // A handler may destroy this host (a tip closing itself): paint only when it is still here.
-        if (wParam == kTickTimerId && RunTimerPass(GetTickCount())) UpdateWindow();
-        return 0;
     case WM_CLOSE: PostMessage(m_hwnd, DUI_CLOSE, 0, 0); return 0;
     case DUI_CLOSE:
         if (m_native) m_native->Hide();
@@ -449,13 +445,25 @@ bool CWinCtrlImpl::RunTimerPass(uint32_t now) {
     return true;
 }
 
+bool CWinCtrlImpl::HasLiveTimers() const {
+    return std::any_of(m_timers.begin(), m_timers.end(), [](const TimerRecord& t) { return !t.killed; });
+}
+
 void CWinCtrlImpl::UpdateTick() {
-    if (!m_hwnd) return;
-    const bool live = std::any_of(m_timers.begin(), m_timers.end(), [](const TimerRecord& t) { return !t.killed; });
-    if (live && !m_tickRunning) {
-        m_tickRunning = ::SetTimer(m_hwnd, kTickTimerId, kTickMs) != 0;
-    } else if (!live && m_tickRunning) {
-        ::KillTimer(m_hwnd, kTickTimerId);
-        m_tickRunning = false;
-    }
+    if (m_hwnd && HasLiveTimers()) CCartoonMessageLoop::RequestTick();
+}
+
+bool CWinCtrlImpl::OnAnimationTick(uint32_t now) {
+    if (!m_hwnd) return false;
+    const std::weak_ptr<char> life = m_life;
+    // A handler may delete this host (a tip closing itself from its timer).
+    if (!RunTimerPass(now)) return false;
+    CAnimationRegistry& animations = CAnimationRegistry::Instance();
+    Rect area;
+    const bool animating = animations.Tick(m_hwnd, now, area);
+    if (!area.IsEmpty()) InvalidateWindowRect(area);
+    if (!m_windowDirty.IsEmpty() && m_native && m_native->IsVisible()) UpdateWindow();
+    animations.AfterTick(m_hwnd);
+    if (life.expired() || !m_hwnd) return false;
+    return animating || HasLiveTimers();
 }

@@ -9,10 +9,11 @@
 #include <memory>
 #include <vector>
 
+#include "directui/CartoonMessageLoop.h"
 #include "directui/Container.h"
 #include "platform/gui/NativeWindow.h"
 
-class CWinCtrlImpl : public CContainer, public IWindowProc {
+class CWinCtrlImpl : public CContainer, public IWindowProc, public IAnimationIdle {
 public:
     CWinCtrlImpl();
     ~CWinCtrlImpl() override;
@@ -47,6 +48,9 @@ public:
     void InvalidateWindowRect(const Rect& rootRect);
     // Paints the dirty rectangle into the surface now and presents it.
     void UpdateWindow();
+    // The thread's 30 ms tick: timers, effects, then the dirty area painted at once. True while
+    // timers live or effects run.
+    bool OnAnimationTick(uint32_t now) override;
     // Runs due framework timers (what the idle tick does every 30 ms); `now` is a tick count.
     // False when a handler deleted this host or destroyed its window (touch nothing more then).
     bool RunTimerPass(uint32_t now);
@@ -88,6 +92,7 @@ private:
     Point ToRoot(Point client) const { return {client.x - m_frame.x, client.y - m_frame.y}; }
     void RequestPaint();
     void UpdateTick();
+    bool HasLiveTimers() const;
 
     HWND m_hwnd = nullptr;
     std::unique_ptr<NativeWindow> m_native;
@@ -103,7 +108,6 @@ private:
     Point m_lastPoint;              // client point of the last hit test (for cursor requests)
     bool m_pushing = false;         // pushing the dirty rectangle down: invalidations are part of it
     bool m_paintPosted = false;
-    bool m_tickRunning = false;
     bool m_dialogBased = false;
     bool m_sizing = false;          // laying the root out after a window size change
     // Expires with the host object: code that calls out to handlers checks it before going on.
