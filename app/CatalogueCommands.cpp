@@ -87,8 +87,8 @@ int RunImportPackage(const std::vector<std::u16string>& args) {
 
     try {
         CRadioManagement store;
-        store.QueueCatalogueDelete();
-        store.ImportPackageFolder(folder);
+        if (!store.ImportPackageFolder(folder))
+            return Fail("the catalogue database failed; the catalogue stays as it was", 1);
         CppSQLite3DB db;
         db.Open(DatabasePath());
         const int stations = db.QueryScalar(u"select count(*) from channel_v2");

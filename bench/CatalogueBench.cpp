@@ -103,7 +103,6 @@ void BM_ImportPackageFolder(benchmark::State& state) {
         UseDatabase("import" + std::to_string(round++));
         CRadioManagement store;
         state.ResumeTiming();
-        store.QueueCatalogueDelete();
         store.ImportPackageFolder(folder);
     }
     CppSQLite3DB db;
@@ -117,7 +116,6 @@ void BM_LoadCatalogue(benchmark::State& state) {
     UseDatabase("load");
     {
         CRadioManagement importer;
-        importer.QueueCatalogueDelete();
         importer.ImportPackageFolder(Utf8ToUtf16(PackageFolder()));
     }
     size_t treeBytes = 0;

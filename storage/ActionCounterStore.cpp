@@ -1,3 +1,5 @@
+// The usage counters: making sure the table "action" exists and reading its pairs once at
+// start-up. User-interface thread only.
 #include "storage/ActionCounterStore.h"
 
 #include <memory>

@@ -1,6 +1,7 @@
 // The configuration object: defaults, Load, Save and the row helpers.
 // Save writes the rows in one fixed order (ForEachSaved); Load reads them in its own fixed order
 // (ReadTable). Integers are stored as decimal text, hot keys as "name|first|second|".
+// User-interface thread only; the rows reach the file through the write queue.
 #include "storage/Config.h"
 
 #include <ctime>
@@ -299,6 +300,8 @@ bool CConfig::MergeStored() {
 bool CConfig::Save() {
     if (!loaded_ && !MergeStored()) return false;
     SqlWriteQueue& queue = SqlWriteQueue::Instance();
+    // The whole table is rewritten in one transaction: a kill never finds it emptied.
+    SqlWriteQueue::Batch whole(queue);
     queue.Enqueue(u"DELETE FROM config");
     ForEachSaved(hotkey_count, [this](std::u16string_view section, std::u16string_view key, auto field) {
         RowWriter()(section, key, field(static_cast<const ConfigValues&>(*this)));

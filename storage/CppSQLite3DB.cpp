@@ -1,4 +1,6 @@
-// The database connection of the database layer.
+// The database connection of the database layer: opening (WAL journal for files opened to
+// write), statements, cursors and scalar queries, with every SQLite error thrown as
+// CppSQLite3Exception. Runs on whichever thread owns the connection.
 #include "storage/CppSQLite3DB.h"
 
 #include <sqlite3.h>
@@ -18,6 +20,26 @@ void CppSQLite3DB::Open(std::u16string_view path) {
     const std::u16string zpath(path);
     sqlite3* db = nullptr;
     const int rc = sqlite3_open16(zpath.c_str(), &db);
+    if (rc != SQLITE_OK) {
+        const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close(db);
+        throw CppSQLite3Exception(rc, message);
+    }
+    db_ = db;
+    sqlite3_busy_timeout(db_, busy_timeout_ms_);
+    // Write-ahead log: the UI thread's reads never wait for the writer's commit and the writer
+    // never waits for a read; a killed process leaves at most an uncommitted tail of the log,
+    // which the next open discards. The mode is stored in the file, so this is a no-op after the
+    // first open; when another connection holds a lock the change waits for a later open.
+    if (path != u":memory:" && !path.empty()) {
+        sqlite3_exec(db_, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
+    }
+}
+
+void CppSQLite3DB::OpenReadOnly(std::u16string_view path) {
+    Close();
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(Utf16ToUtf8(path).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);

@@ -21,8 +21,12 @@ public:
     virtual ~CppSQLite3DB();
 
     // Opens (or creates) the file; ":memory:" gives an in-memory database. Throws on failure.
-    // The busy time-out applies from then on.
+    // The busy time-out applies from then on. A file is switched to the write-ahead log journal
+    // (kept in the file), which keeps readers and the write queue's writer out of each other's way.
     void Open(std::u16string_view path);
+    // Opens an existing file for reading only (another program's database): nothing is created,
+    // no journal mode is changed, every write fails with SQLITE_READONLY. Throws on failure.
+    void OpenReadOnly(std::u16string_view path);
     void Close();
     bool IsOpen() const { return db_ != nullptr; }
 

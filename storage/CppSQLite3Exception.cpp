@@ -1,4 +1,5 @@
-// Error texts of the database layer.
+// Error texts of the database layer: "%s[%d]: %s" with the code's name. Values, made and read
+// on whichever thread met the error.
 #include "storage/CppSQLite3Exception.h"
 
 #include <cstdio>

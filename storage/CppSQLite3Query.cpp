@@ -1,4 +1,5 @@
-// The query cursor of the database layer.
+// The query cursor of the database layer: stepping, fields by name or index, finalising.
+// Used on the thread that owns its connection.
 #include "storage/CppSQLite3Query.h"
 
 #include <sqlite3.h>

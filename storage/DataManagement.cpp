@@ -1,4 +1,5 @@
-// The node tree container shared by every store.
+// The node tree container shared by every store: linking, unlinking, moving and searching
+// nodes, and the stores' common move rule. User-interface thread only.
 #include "storage/DataManagement.h"
 
 #include <cstdio>
@@ -182,4 +183,12 @@ TreeNode* DataManagement::FindByName(std::u16string_view name, TreeNode* start) 
         if (n->GetName() == name) return n;
     }
     return nullptr;
+}
+
+bool DataManagement::IsMoveTargetAccepted(const TreeNode* node, const TreeNode* parent) {
+    if (!node) return false;
+    if (!parent) return node->GetType() == TYPE_GROUP;
+    if (parent->GetType() != TYPE_GROUP) return false;
+    const TreeNode* first = parent->GetFirstChild();
+    return !first || first->GetType() == node->GetType();
 }

@@ -52,6 +52,9 @@ public:
     TreeNode* FindByName(std::u16string_view name, TreeNode* start) const;
 
 protected:
+    // The stores' own rule for moves, before Move's: a node goes into a group that is empty or
+    // whose first child has the node's type; only a group goes to the top level (no parent).
+    static bool IsMoveTargetAccepted(const TreeNode* node, const TreeNode* parent);
     // Deletes every node without calling a replaced Clear.
     void DeleteAll();
 

@@ -1,4 +1,5 @@
-// Storage of the database path.
+// Storage of the database path: set once by start-up on the user-interface thread before any
+// other thread starts, read from any thread afterwards.
 #include "storage/DatabasePath.h"
 
 #include <mutex>

@@ -1,3 +1,5 @@
+// The local file lists: groups and files in three tables, loading, ids, the statements of every
+// change and the group map. User-interface thread only.
 #include "storage/FileDataManagement.h"
 
 #include <algorithm>
@@ -76,23 +78,22 @@ bool CFileDataManagement::Accepts(const TreeNode* node, const TreeNode* group) c
 }
 
 int CFileDataManagement::NextFileId() {
-    if (m_fileIdCounter == -1) {
-        CppSQLite3DB db;
-        db.Open(DatabasePath());
-        m_files.EnsureTable(db);
-        m_fileIdCounter = HighestRowId(db, u"FileList");
-    }
-    return ++m_fileIdCounter;
+    if (m_fileIdCounter == -1) m_fileIdCounter = HighestRowId(m_files);
+    return m_fileIdCounter == -1 ? -1 : ++m_fileIdCounter;
 }
 
-void CFileDataManagement::AssignId(TreeNode* node) {
+bool CFileDataManagement::AssignId(TreeNode* node) {
     if (node->GetType() == TYPE_FILE) {
-        node->id = NextFileId();
-        return;
+        // Without the highest stored id a new one could overwrite a stored file row: refuse.
+        const int id = NextFileId();
+        if (id < 0) return false;
+        node->id = id;
+        return true;
     }
     int highest = 0;
     for (TreeNode* g = First(); g; g = g->GetNext()) highest = std::max(highest, g->id);
     node->id = highest + 1;
+    return true;
 }
 
 void CFileDataManagement::QueueInsert(const TreeNode* node, SqlWriteQueue& queue) const {
@@ -110,8 +111,7 @@ void CFileDataManagement::QueueInsert(const TreeNode* node, SqlWriteQueue& queue
 
 bool CFileDataManagement::AddNode(TreeNode* node, TreeNode* group, TreeNode* after, bool write,
                                   SqlWriteQueue* queue) {
-    if (!Accepts(node, group)) return false;
-    AssignId(node);
+    if (!Accepts(node, group) || !AssignId(node)) return false;
     if (!DataManagement::Append(node, group, after)) return false;
     if (!write) return true;
     if (!queue) {
@@ -123,8 +123,7 @@ bool CFileDataManagement::AddNode(TreeNode* node, TreeNode* group, TreeNode* aft
 }
 
 bool CFileDataManagement::InsertFirst(TreeNode* node, TreeNode* group) {
-    if (!Accepts(node, group)) return false;
-    AssignId(node);
+    if (!Accepts(node, group) || !AssignId(node)) return false;
     if (!DataManagement::InsertFirst(node, group)) return false;
     QueueInsert(node, SqlWriteQueue::Instance());
     return true;
@@ -158,6 +157,7 @@ bool CFileDataManagement::DeleteNode(TreeNode* node, SqlWriteQueue* queue) {
     if (!Remove(node)) return false;
     if (!queue) return true;
     if (type == TYPE_GROUP) {
+        SqlWriteQueue::Batch whole(*queue);
         queue->Enqueue(Format(u"DELETE FROM %s  where id = %d", m_groups.TableName(), id));
         queue->Enqueue(Format(u"DELETE FROM %s  where parentid = %d", m_files.TableName(), id));
         queue->Enqueue(Format(u"DELETE FROM %s  where groupid = %d", m_map.TableName(), id));
@@ -169,15 +169,7 @@ bool CFileDataManagement::DeleteNode(TreeNode* node, SqlWriteQueue* queue) {
 
 bool CFileDataManagement::MoveNode(TreeNode* node, TreeNode* group, TreeNode* reference, bool after,
                                    SqlWriteQueue* queue) {
-    if (!node) return false;
-    if (group) {
-        if (group->GetType() != TYPE_GROUP) return false;
-        const TreeNode* first = group->GetFirstChild();
-        if (first && first->GetType() != node->GetType()) return false;
-    } else if (node->GetType() != TYPE_GROUP) {
-        return false;
-    }
-    if (!Move(node, group, reference, after)) return false;
+    if (!IsMoveTargetAccepted(node, group) || !Move(node, group, reference, after)) return false;
     return UpdateNode(node, queue);
 }
 
@@ -185,6 +177,7 @@ void CFileDataManagement::RewriteGroupMap(TreeNode* group) {
     if (!group || group->GetType() != TYPE_GROUP) return;
     SqlWriteQueue& queue = SqlWriteQueue::Instance();
     const std::u16string& map = m_map.TableName();
+    SqlWriteQueue::Batch whole(queue);
     queue.Enqueue(Format(u"DELETE FROM %s where %s.groupid = %d", map, map, group->id));
     for (TreeNode* f = group->GetFirstChild(); f; f = f->GetNext()) {
         queue.Enqueue(Format(u"Insert Into %s (groupid,fileid) values(%d,%d);", map, group->id, f->id));

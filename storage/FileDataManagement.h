@@ -26,7 +26,8 @@ public:
     // Adds a file under a group, or a group at the top level, with a new id (groups: the highest
     // group id plus 1; files: the file counter). Without `write` only the tree changes. With
     // `write` the insert is queued, or, without a queue, the node is removed (deleted) again and
-    // the result is false. False when the node or target is refused.
+    // the result is false. False when the node or target is refused, and for a file when the
+    // highest stored file id cannot be read (the database fails); never throws.
     bool AddNode(TreeNode* node, TreeNode* group, TreeNode* after, bool write, SqlWriteQueue* queue);
     // As AddNode, but as the first node of the group or the top level; the insert goes to the
     // process's write queue.
@@ -46,7 +47,8 @@ public:
 
 private:
     bool Accepts(const TreeNode* node, const TreeNode* group) const;
-    void AssignId(TreeNode* node);
+    // The group or file id of a new node; false when the highest stored file id cannot be read.
+    bool AssignId(TreeNode* node);
     int NextFileId();
     void LoadFiles(CppSQLite3DB& db, Group* group);
     void QueueInsert(const TreeNode* node, SqlWriteQueue& queue) const;

@@ -1,3 +1,5 @@
+// Finding the audio files (or skin packages) of a folder, optionally with its subfolders, in
+// sorted order and without following links to folders. Runs on the calling thread (the UI thread).
 #include "storage/FolderScanner.h"
 
 #include <dirent.h>

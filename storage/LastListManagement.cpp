@@ -1,3 +1,5 @@
+// The recent list: loading it newest first, recording a play (move to the front or a new first
+// entry, trimmed to ten) and removing entries. User-interface thread only.
 #include "storage/LastListManagement.h"
 
 #include <ctime>
@@ -7,7 +9,6 @@
 #include "storage/DatabasePath.h"
 #include "storage/Group.h"
 #include "storage/Radio.h"
-#include "storage/SqlEscape.h"
 #include "storage/SqlWriteQueue.h"
 #include "storage/StoreRows.h"
 
@@ -17,21 +18,7 @@ constexpr char16_t kTable[] = u"lastlist";
 
 CLastListManagement::CLastListManagement(Clock now) : m_now(std::move(now)), m_schema(kTable) {
     if (!m_now) m_now = [] { return static_cast<int64_t>(std::time(nullptr)); };
-    m_schema.AddColumn(u"id", u"integer PRIMARY KEY");
-    m_schema.AddColumn(u"parentid", u"integer");
-    m_schema.AddColumn(u"LastPlayTime", u"time_t DEFAULT 0");
-    m_schema.AddColumn(u"name", u"nvarchar(300) DEFAULT ''");
-    m_schema.AddColumn(u"radioUrl", u"nvarchar(300) DEFAULT ''");
-    m_schema.AddColumn(u"webUrl", u"nvarchar(300) DEFAULT ''");
-    m_schema.AddColumn(u"iconUrl", u"nvarchar(300) DEFAULT ''");
-    m_schema.AddColumn(u"playbill", u"nvarchar(300) DEFAULT ''");
-    m_schema.AddColumn(u"Frequency", u"nvarchar(100) DEFAULT ''");
-    m_schema.AddColumn(u"country", u"nvarchar(100) DEFAULT ''");
-    m_schema.AddColumn(u"province", u"nvarchar(100) DEFAULT ''");
-    m_schema.AddColumn(u"city", u"nvarchar(100) DEFAULT ''");
-    m_schema.AddColumn(u"kind", u"nvarchar(100) DEFAULT ''");
-    m_schema.AddColumn(u"CreateTime", u"time_t DEFAULT 0");
-    m_schema.AddColumn(u"Speed", u"integer DEFAULT -2");
+    AddStationColumns(m_schema, true);
 }
 
 bool CLastListManagement::Load() {
@@ -58,13 +45,8 @@ bool CLastListManagement::Load() {
 }
 
 int CLastListManagement::NextId() {
-    if (m_idCounter == -1) {
-        CppSQLite3DB db;
-        db.Open(DatabasePath());
-        m_schema.EnsureTable(db);
-        m_idCounter = HighestRowId(db, kTable);
-    }
-    return ++m_idCounter;
+    if (m_idCounter == -1) m_idCounter = HighestRowId(m_schema);
+    return m_idCounter == -1 ? -1 : ++m_idCounter;
 }
 
 bool CLastListManagement::Append(TreeNode* node, TreeNode*, TreeNode*) {
@@ -85,20 +67,15 @@ bool CLastListManagement::Append(TreeNode* node, TreeNode*, TreeNode*) {
         return true;
     }
 
+    // The entry's id is its row id, so later updates and deletions find the row. Without the
+    // highest stored id a new one could hit a stored row: the play is then not recorded.
+    const int id = NextId();
+    if (id < 0) return false;
     auto* entry = new CRadio();
     entry->CopyFrom(*station);
-    // The entry's id is its row id, so later updates and deletions find the row.
-    entry->id = NextId();
+    entry->id = id;
     DataManagement::InsertFirst(entry, root);
-    const CRadio& r = *entry;
-    queue.Enqueue(
-        Format(u"Insert Into %s(id,LastPlayTime,name,radioUrl,webUrl,iconUrl,playbill,Frequency,country,"
-               u"province,city,kind,CreateTime,Speed) values(%d,%lld,'%s','%s','%s','%s','%s','%s','%s','%s',"
-               u"'%s','%s',%lld,%d);",
-               kTable, r.id, r.LastPlayTime, SqlEscape(r.GetName()), SqlEscape(r.radioUrl),
-               SqlEscape(r.webUrl.str()), SqlEscape(r.iconUrl.str()), SqlEscape(r.playbill.str()),
-               SqlEscape(r.Frequency.str()), SqlEscape(r.country.str()), SqlEscape(r.province),
-               SqlEscape(r.city.str()), SqlEscape(r.kind.str()), r.CreateTime, r.Speed));
+    queue.Enqueue(StationInsert(kTable, *entry));
 
     int kept = 0;
     for (TreeNode* c = root->GetFirstChild(); c;) {

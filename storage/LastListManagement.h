@@ -25,7 +25,8 @@ public:
     // Records that `node` (a station) started playing: an entry with the same stream address
     // moves to the front with the new play time; otherwise a copy becomes the first entry.
     // Entries after the tenth are removed. `parent` and `after` are not used. The statements go
-    // to the process's write queue. False for anything but a station, and before Load.
+    // to the process's write queue. False for anything but a station, before Load, and when the
+    // highest stored row id cannot be read (the database fails); never throws.
     bool Append(TreeNode* node, TreeNode* parent, TreeNode* after) override;
     // Removes (deletes) an entry and queues the deletion of its row.
     bool RemoveEntry(TreeNode* entry, SqlWriteQueue* queue);

@@ -1,3 +1,5 @@
+// The one item played last: loading and saving its record in the table LastPlay, and checking
+// that the item still exists in the stores. User-interface thread only.
 #include "storage/LastPlayStore.h"
 
 #include "platform/Text.h"
@@ -58,6 +60,7 @@ void LastPlayStore::Save(int id, std::u16string_view groupPath, std::u16string_v
     m_record.name = std::u16string(name);
     m_record.type = type;
     SqlWriteQueue& queue = SqlWriteQueue::Instance();
+    SqlWriteQueue::Batch whole(queue);
     queue.Enqueue(u"DELETE FROM LastPlay");
     queue.Enqueue(Format(u"insert into %s(id,groupID,name,type) values(%d,'%s','%s',%d)", kTable, id,
                          SqlEscape(groupPath), SqlEscape(name), type));

@@ -1,5 +1,5 @@
 // Local file nodes. Both "/" and "\" separate folders; the extension is taken from the file
-// name only, so a dot in a folder name is never mistaken for one.
+// name only, so a dot in a folder name is never mistaken for one. User-interface thread only.
 #include "storage/MyFile.h"
 
 #include "platform/Paths.h"

@@ -1,3 +1,5 @@
+// Reading the resource package's UTF-16LE text files line by line and splitting lines into the
+// non-empty fields between commas. Runs on the user-interface thread during an import.
 #include "storage/PackageText.h"
 
 #include <cstdio>

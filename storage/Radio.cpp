@@ -1,4 +1,5 @@
-// Radio station nodes.
+// Radio station nodes: construction from stored fields and copying between trees.
+// User-interface thread only, like the trees.
 #include "storage/Radio.h"
 
 #include <ctime>

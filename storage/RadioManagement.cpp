@@ -1,8 +1,7 @@
-// Catalogue import and tree building. Sections: table schemas; package import; the companion
-// and bundled packages; building the four roots.
+// Catalogue import and tree building, on the user-interface thread (the import's rows are
+// written through the write queue's connection). Sections: table schemas; package import; the
+// companion and bundled packages; building the four roots.
 #include "storage/RadioManagement.h"
-
-#include <stdlib.h>
 
 #include <ctime>
 #include <memory>
@@ -149,20 +148,13 @@ bool CRadioManagement::NeedsImport(CppSQLite3DB* db) const {
 
 // ---- Package import ----
 
-void CRadioManagement::QueueCatalogueDelete() const {
-    SqlWriteQueue& queue = SqlWriteQueue::Instance();
+void CRadioManagement::QueueCatalogueDelete(std::vector<std::u16string>& batch) const {
     for (const TableSchema* s : {&m_channel, &m_location, &m_categoryMap, &m_category}) {
-        queue.Enqueue(u"delete from " + s->TableName());
+        batch.push_back(u"delete from " + s->TableName());
     }
 }
 
 bool CRadioManagement::ImportPackageFolder(std::u16string_view folder) {
-    SqlWriteQueue& queue = SqlWriteQueue::Instance();
-    {
-        CppSQLite3DB db;
-        db.Open(DatabasePath());
-        EnsureTables(db);
-    }
     struct File {
         const char16_t* name;
         const TableSchema& table;
@@ -174,43 +166,39 @@ bool CRadioManagement::ImportPackageFolder(std::u16string_view folder) {
         {u"category_map.txt", m_categoryMap, CategoryMapInsert},
         {u"category.txt", m_category, CategoryInsert},
     };
-    bool allRead = true;
+    // The old catalogue goes in the same transaction as the new rows arrive, so a failure keeps it.
+    std::vector<std::u16string> batch;
+    QueueCatalogueDelete(batch);
     std::vector<std::u16string> lines;
     for (const File& file : files) {
         if (!ReadPackageLines(JoinPath(folder, file.name), lines)) {
-            allRead = false;
+            // Without its station list a folder is no package: keep the catalogue we have.
+            if (&file.table == &m_channel) {
+                LX_TRACE(u"no readable channel.txt in " + std::u16string(folder) + u"; nothing imported");
+                return false;
+            }
             continue;
         }
         for (const std::u16string& line : lines) {
             std::u16string sql = file.make(SplitPackageFields(line), file.table.TableName());
-            if (!sql.empty()) queue.Enqueue(sql);
+            if (!sql.empty()) batch.push_back(std::move(sql));
         }
     }
-    queue.Flush();
-    return allRead;
+    return SqlWriteQueue::Instance().WriteBatch(batch, [this](CppSQLite3DB& db) { EnsureTables(db); });
 }
 
 // ---- Companion and bundled packages ----
 
 std::u16string CRadioManagement::MakePackageTempFolder() {
-    // A fresh name of our own (mkdtemp), so a shared /tmp cannot hand us someone else's folder.
-    const std::u16string pattern = TempFilePath(u"loxanradio-package-XXXXXX");
-    if (pattern.empty()) return {};
-    std::string native = NativePath(pattern);
-    if (!mkdtemp(native.data())) return {};
-    return FromNativePath(native);
+    return MakePrivateTempFolder(u"loxanradio-package-");
 }
 
 bool CRadioManagement::ImportPackageZip(std::u16string_view zipPath) {
     const std::u16string folder = MakePackageTempFolder();
     if (folder.empty()) return false;
-    bool imported = false;
-    if (UnzipToFolder(zipPath, folder)) {
-        ImportPackageFolder(folder);
-        imported = true;
-    } else {
-        LX_TRACE(u"cannot unpack the package " + std::u16string(zipPath));
-    }
+    const bool unpacked = UnzipToFolder(zipPath, folder);
+    if (!unpacked) LX_TRACE(u"cannot unpack the package " + std::u16string(zipPath));
+    const bool imported = unpacked && ImportPackageFolder(folder);
     RemoveDirectoryTree(folder);
     return imported;
 }
@@ -251,7 +239,6 @@ bool CRadioManagement::Load() {
         CConfig::Instance().Version = 0;
         db->Execute(u"commit transaction;");
         db->Close();
-        QueueCatalogueDelete();
         if (!ImportCompanionPackage() && IsRegularFile(m_bundledPackage)) ImportPackageZip(m_bundledPackage);
         db->Open(DatabasePath());
         db->ExecuteQuiet(u"begin transaction;");

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "storage/DataManagement.h"
 #include "storage/TableSchema.h"
@@ -39,15 +40,16 @@ public:
     // errors leave as CppSQLite3Exception.
     bool Load() override;
 
-    // Queues "delete from <table>" for the four tables. Callers queue it before
-    // ImportPackageFolder so the deletions run first, in the import's transaction.
-    void QueueCatalogueDelete() const;
-    // Reads channel.txt, location.txt, category_map.txt and category.txt of `folder` (missing
-    // files contribute nothing), queues one insert per accepted line and flushes the write queue.
-    // Creates the tables first when they are missing. True when all four files were read.
+    // Replaces the catalogue by the package in `folder` (channel.txt, location.txt,
+    // category_map.txt, category.txt; a missing file other than channel.txt contributes
+    // nothing): what the write queue holds, the deletion of the old rows and one insert per
+    // accepted line are written in one transaction, after creating missing tables. True when
+    // written. False, with the old catalogue kept, when channel.txt cannot be read or the
+    // database fails (busy, read-only, full); the failure is traced, nothing is thrown.
     bool ImportPackageFolder(std::u16string_view folder);
     // Unpacks the archive into a private temporary folder, imports that folder and removes it.
-    // False (nothing imported) when the archive cannot be unpacked.
+    // False (nothing imported, the folder removed) when the archive cannot be unpacked or the
+    // import fails.
     bool ImportPackageZip(std::u16string_view zipPath);
     // A new folder of our own under the temporary folder for unpacking a package; empty when
     // none could be made. The caller removes it.
@@ -67,6 +69,8 @@ public:
     static std::u16string DefaultBundledPackageFile();
 
 private:
+    // Appends "delete from <table>" for the four tables to the import's batch.
+    void QueueCatalogueDelete(std::vector<std::u16string>& batch) const;
     void EnsureTables(CppSQLite3DB& db) const;
     void BuildLocationRoots(CppSQLite3DB& db, int64_t now);
     void BuildThemeRoot(CppSQLite3DB& db, int64_t now);

@@ -1,3 +1,5 @@
+// The recording plans: loading them from RecordList, refusing overlapping or past plans, and
+// rewriting the table from the list after every change. User-interface thread only.
 #include "storage/RecordPlanStore.h"
 
 #include <algorithm>
@@ -66,6 +68,7 @@ void RecordPlanStore::Load() {
 }
 
 void RecordPlanStore::SaveAll(SqlWriteQueue& queue) const {
+    SqlWriteQueue::Batch whole(queue);  // a kill never finds the table emptied and not refilled
     queue.Enqueue(std::u16string(u"DELETE FROM ") + kTable);
     for (const RecordPlan& p : m_plans) {
         queue.Enqueue(

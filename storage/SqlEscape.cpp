@@ -1,4 +1,5 @@
-// Quoting of text values in SQL statements.
+// Quoting of text values in SQL statements (single quotes doubled), so that no text can change
+// a statement. A pure function, used from any thread.
 #include "storage/SqlEscape.h"
 
 std::u16string SqlEscape(std::u16string_view text) {

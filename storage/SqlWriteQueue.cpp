@@ -1,6 +1,7 @@
 // The write queue and its writer thread. The writer waits on the stop event for one period,
 // flushes, and after the stop event flushes once more and ends. Errors never leave the thread:
-// they are traced and the batch waits for the next flush.
+// they are traced and the batch waits for the next flush. WriteBatch lets the package import
+// write its rows all-or-nothing in the same kind of transaction.
 #include "storage/SqlWriteQueue.h"
 
 #include <memory>
@@ -90,6 +91,30 @@ void SqlWriteQueue::Enqueue(std::u16string_view sql) {
     pending_.emplace_back(sql);
 }
 
+void SqlWriteQueue::BeginBatch() {
+    CriticalSectionLock lock(list_lock_);
+    if (batch_depth_++ == 0) batch_start_ = pending_.size();
+}
+
+void SqlWriteQueue::EndBatch() {
+    CriticalSectionLock lock(list_lock_);
+    --batch_depth_;
+}
+
+std::vector<std::u16string> SqlWriteQueue::TakeReady() {
+    CriticalSectionLock lock(list_lock_);
+    std::vector<std::u16string> ready;
+    if (batch_depth_ == 0) {
+        ready.swap(pending_);
+        return ready;
+    }
+    const auto end = pending_.begin() + static_cast<std::ptrdiff_t>(batch_start_);
+    ready.assign(std::make_move_iterator(pending_.begin()), std::make_move_iterator(end));
+    pending_.erase(pending_.begin(), end);
+    batch_start_ = 0;
+    return ready;
+}
+
 size_t SqlWriteQueue::PendingCount() const {
     CriticalSectionLock lock(list_lock_);
     return pending_.size();
@@ -97,42 +122,62 @@ size_t SqlWriteQueue::PendingCount() const {
 
 void SqlWriteQueue::Flush() {
     CriticalSectionLock flush(flush_lock_);
-    std::vector<std::u16string> batch;
-    {
-        CriticalSectionLock lock(list_lock_);
-        batch.swap(pending_);
-    }
-    if (batch.empty()) return;
+    std::vector<std::u16string> queued = TakeReady();
+    if (queued.empty()) return;
     try {
-        if (!db_.IsOpen()) {
-            if (path_.empty()) throw CppSQLite3Exception(CPPSQLITE_ERROR, "Database not open");
-            db_.Open(path_);
-        }
-        db_.Execute(std::string("begin transaction;"));
-        for (const std::u16string& sql : batch) {
-            try {
-                db_.Execute(sql);
-            } catch (const CppSQLite3Exception& e) {
-                if (!IsStatementError(e.ErrorCode())) {
-                    db_.ExecuteQuiet(u"rollback transaction;");
-                    throw;
-                }
-                LX_TRACE(std::string("queued statement skipped: ") + e.what());
-            }
-        }
-        try {
-            db_.Execute(std::string("commit transaction;"));
-        } catch (const CppSQLite3Exception&) {
-            db_.ExecuteQuiet(u"rollback transaction;");
-            throw;
-        }
+        Commit(queued, nullptr, nullptr);
     } catch (const CppSQLite3Exception&) {
-        CriticalSectionLock lock(list_lock_);
-        batch.insert(batch.end(), std::make_move_iterator(pending_.begin()),
-                     std::make_move_iterator(pending_.end()));
-        pending_.swap(batch);
+        Requeue(std::move(queued));
         throw;
     }
+}
+
+bool SqlWriteQueue::WriteBatch(const std::vector<std::u16string>& batch,
+                               const std::function<void(CppSQLite3DB&)>& prepare) {
+    CriticalSectionLock flush(flush_lock_);
+    std::vector<std::u16string> queued = TakeReady();
+    try {
+        Commit(queued, &batch, prepare ? &prepare : nullptr);
+        return true;
+    } catch (const CppSQLite3Exception& e) {
+        LX_TRACE(std::string("batch not written, nothing of it kept: ") + e.what());
+        Requeue(std::move(queued));
+        return false;
+    }
+}
+
+void SqlWriteQueue::Commit(const std::vector<std::u16string>& queued, const std::vector<std::u16string>* batch,
+                           const std::function<void(CppSQLite3DB&)>* prepare) {
+    if (!db_.IsOpen()) {
+        if (path_.empty()) throw CppSQLite3Exception(CPPSQLITE_ERROR, "Database not open");
+        db_.Open(path_);
+    }
+    db_.Execute(std::string("begin transaction;"));
+    auto run = [this](const std::u16string& sql) {
+        try {
+            db_.Execute(sql);
+        } catch (const CppSQLite3Exception& e) {
+            if (!IsStatementError(e.ErrorCode())) throw;
+            LX_TRACE(std::string("queued statement skipped: ") + e.what());
+        }
+    };
+    try {
+        for (const std::u16string& sql : queued) run(sql);
+        if (prepare) (*prepare)(db_);
+        if (batch)
+            for (const std::u16string& sql : *batch) run(sql);
+        db_.Execute(std::string("commit transaction;"));
+    } catch (const CppSQLite3Exception&) {
+        db_.ExecuteQuiet(u"rollback transaction;");
+        throw;
+    }
+}
+
+void SqlWriteQueue::Requeue(std::vector<std::u16string>&& batch) {
+    CriticalSectionLock lock(list_lock_);
+    if (batch_depth_ > 0) batch_start_ += batch.size();
+    batch.insert(batch.end(), std::make_move_iterator(pending_.begin()), std::make_move_iterator(pending_.end()));
+    pending_.swap(batch);
 }
 
 void SqlWriteQueue::SetBusyTimeout(int timeout_ms) {

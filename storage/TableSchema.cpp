@@ -1,4 +1,5 @@
-// Creating and extending tables.
+// Creating and extending tables from a schema: the create statement and the added columns.
+// Runs on the thread that owns the connection (the UI thread, or the queue's for the import).
 #include "storage/TableSchema.h"
 
 #include "platform/Text.h"

@@ -1,4 +1,5 @@
-// Tree walking over nodes.
+// Tree walking over nodes: depth-first order forwards and backwards, by type.
+// User-interface thread only, like the trees.
 #include "storage/TreeNode.h"
 
 TreeNode* TreeNode::GetLastChild() const {

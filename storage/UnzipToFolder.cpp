@@ -1,8 +1,14 @@
+// Zip unpacking for the resource packages, on the UI thread or the package unpacking thread:
+// every entry lands inside the target folder, and nothing is written through a link that is
+// already there (a planted link cannot redirect a write).
 #include "storage/UnzipToFolder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unzip.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -45,19 +51,49 @@ bool IsSafeEntryName(std::u16string_view name) {
     return true;
 }
 
-// Copies the current entry into `path`; false when any byte could not be read or written.
+// Makes `folder` + "/" + `relative` one part after the other; an existing part must be a real
+// folder, never a link (lstat), so that no write goes through a link someone planted.
+bool MakeFoldersNoLinks(const std::u16string& folder, std::u16string_view relative) {
+    std::u16string path = folder;
+    struct stat top;
+    if (lstat(NativePath(folder).c_str(), &top) != 0 && errno == ENOENT && !EnsureDirectory(folder)) return false;
+    size_t start = 0;
+    for (;;) {
+        struct stat st;
+        const std::string native = NativePath(path);
+        if (lstat(native.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) return false;
+        } else if (errno != ENOENT || (mkdir(native.c_str(), 0700) != 0 && errno != EEXIST) ||
+                   lstat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            return false;
+        }
+        if (start >= relative.size()) return true;
+        size_t end = relative.find(u'/', start);
+        if (end == std::u16string_view::npos) end = relative.size();
+        if (end > start) path = JoinPath(path, relative.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+// Copies the current entry into `path` (created, or truncated when it is a plain file; a link
+// there is refused); false when any byte could not be read or written.
 bool WriteCurrentEntry(unzFile zip, const std::u16string& path) {
     if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
-    FILE* out = std::fopen(NativePath(path).c_str(), "wb");
-    bool ok = out != nullptr;
+    const int fd = open(NativePath(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    bool ok = fd >= 0;
     std::vector<char> block(kBlockSize);
     while (ok) {
         const int n = unzReadCurrentFile(zip, block.data(), static_cast<unsigned>(block.size()));
         if (n < 0) ok = false;
         if (n <= 0) break;
-        ok = std::fwrite(block.data(), 1, static_cast<size_t>(n), out) == static_cast<size_t>(n);
+        for (size_t done = 0; ok && done < static_cast<size_t>(n);) {
+            const ssize_t w = write(fd, block.data() + done, static_cast<size_t>(n) - done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) ok = false;
+            else done += static_cast<size_t>(w);
+        }
     }
-    if (out && std::fclose(out) != 0) ok = false;
+    if (fd >= 0 && close(fd) != 0) ok = false;
     // A CRC mismatch shows up only when the entry is closed.
     if (unzCloseCurrentFile(zip) != UNZ_OK) ok = false;
     return ok;
@@ -86,13 +122,15 @@ bool UnzipToFolder(std::u16string_view zipPath, std::u16string_view folder) {
             LX_TRACE(u"refused zip entry outside the target folder: " + name);
             return false;
         }
-        const std::u16string path = JoinPath(folder, name);
+        const std::u16string base(folder);
         if (name.back() == u'/') {
-            if (!EnsureDirectory(path.substr(0, path.size() - 1))) return false;
+            if (!MakeFoldersNoLinks(base, name)) return false;
         } else {
-            const std::u16string parent = ParentPath(path);
-            if (!parent.empty() && !EnsureDirectory(parent)) return false;
-            if (!WriteCurrentEntry(zip.get(), path)) return false;
+            const size_t slash = name.rfind(u'/');
+            const std::u16string_view parent =
+                slash == std::u16string::npos ? std::u16string_view() : std::u16string_view(name).substr(0, slash);
+            if (!MakeFoldersNoLinks(base, parent)) return false;
+            if (!WriteCurrentEntry(zip.get(), JoinPath(folder, name))) return false;
         }
         rc = unzGoToNextFile(zip.get());
     }

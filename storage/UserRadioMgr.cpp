@@ -1,3 +1,5 @@
+// The favourites and own-stations stores: loading the list in map order, ids, the statements
+// of every change, and taking over the companion application's list. User-interface thread only.
 #include "storage/UserRadioMgr.h"
 
 #include "platform/Paths.h"
@@ -13,20 +15,7 @@
 CUserRadioMgr::CUserRadioMgr(std::u16string_view itemTable, std::u16string_view mapTable,
                              std::u16string_view rootName)
     : m_items(itemTable), m_rootName(rootName), m_map(mapTable) {
-    m_items.AddColumn(u"id", u"integer PRIMARY KEY");
-    m_items.AddColumn(u"LastPlayTime", u"time_t DEFAULT 0");
-    m_items.AddColumn(u"name", u"nvarchar(300) DEFAULT ''");
-    m_items.AddColumn(u"radioUrl", u"nvarchar(300) DEFAULT ''");
-    m_items.AddColumn(u"webUrl", u"nvarchar(300) DEFAULT ''");
-    m_items.AddColumn(u"iconUrl", u"nvarchar(300) DEFAULT ''");
-    m_items.AddColumn(u"playbill", u"nvarchar(300) DEFAULT ''");
-    m_items.AddColumn(u"Frequency", u"nvarchar(100) DEFAULT ''");
-    m_items.AddColumn(u"country", u"nvarchar(100) DEFAULT ''");
-    m_items.AddColumn(u"province", u"nvarchar(100) DEFAULT ''");
-    m_items.AddColumn(u"city", u"nvarchar(100) DEFAULT ''");
-    m_items.AddColumn(u"kind", u"nvarchar(100) DEFAULT ''");
-    m_items.AddColumn(u"CreateTime", u"time_t DEFAULT 0");
-    m_items.AddColumn(u"Speed", u"integer DEFAULT -2");
+    AddStationColumns(m_items, false);
     m_map.AddColumn(u"mapid", u"integer PRIMARY KEY");
     m_map.AddColumn(u"itemid", u"integer DEFAULT 0");
 }
@@ -59,12 +48,8 @@ bool CUserRadioMgr::Load() {
 }
 
 int CUserRadioMgr::NextId() {
-    if (m_idCounter == -1) {
-        CppSQLite3DB db;
-        db.Open(DatabasePath());
-        m_idCounter = HighestRowId(db, m_items.TableName());
-    }
-    return ++m_idCounter;
+    if (m_idCounter == -1) m_idCounter = HighestRowId(m_items);
+    return m_idCounter == -1 ? -1 : ++m_idCounter;
 }
 
 bool CUserRadioMgr::AddItem(TreeNode* node, SqlWriteQueue* queue, bool copy) {
@@ -76,26 +61,21 @@ bool CUserRadioMgr::AddItem(TreeNode* node, SqlWriteQueue* queue, bool copy) {
         for (TreeNode* c = root->GetFirstChild(); c; c = c->GetNext()) {
             if (c->GetType() == TYPE_RADIO && c->GetUrl() == url) return false;
         }
+    }
+    // Without the highest stored id a new id could overwrite a stored station: refuse instead.
+    const int id = NextId();
+    if (id < 0) return false;
+    if (copy) {
         auto* own = new CRadio();
         own->CopyFrom(*station);
         station = own;
     }
-    station->id = NextId();
+    station->id = id;
     if (!Append(station, root, nullptr)) {
         if (copy) delete station;
         return false;
     }
-    if (queue) {
-        const CRadio& r = *station;
-        queue->Enqueue(
-            Format(u"Insert Into %s(id,LastPlayTime,name,radioUrl,webUrl,iconUrl,playbill,Frequency,"
-                   u"country,province,city,kind,CreateTime,Speed) values(%d,%lld,'%s','%s','%s','%s','%s',"
-                   u"'%s','%s','%s','%s','%s',%lld,%d);",
-                   m_items.TableName(), r.id, r.LastPlayTime, SqlEscape(r.GetName()), SqlEscape(r.radioUrl),
-                   SqlEscape(r.webUrl.str()), SqlEscape(r.iconUrl.str()), SqlEscape(r.playbill.str()),
-                   SqlEscape(r.Frequency.str()), SqlEscape(r.country.str()), SqlEscape(r.province),
-                   SqlEscape(r.city.str()), SqlEscape(r.kind.str()), r.CreateTime, r.Speed));
-    }
+    if (queue) queue->Enqueue(StationInsert(m_items.TableName(), *station));
     return true;
 }
 
@@ -125,15 +105,7 @@ bool CUserRadioMgr::DeleteItem(TreeNode* node, SqlWriteQueue* queue) {
 
 bool CUserRadioMgr::MoveItem(TreeNode* node, TreeNode* parent, TreeNode* reference, bool after,
                              SqlWriteQueue* queue) {
-    if (!node) return false;
-    if (parent) {
-        if (parent->GetType() != TYPE_GROUP) return false;
-        const TreeNode* first = parent->GetFirstChild();
-        if (first && first->GetType() != node->GetType()) return false;
-    } else if (node->GetType() != TYPE_GROUP) {
-        return false;
-    }
-    if (!Move(node, parent, reference, after)) return false;
+    if (!IsMoveTargetAccepted(node, parent) || !Move(node, parent, reference, after)) return false;
     return UpdateItem(node, queue);
 }
 
@@ -141,6 +113,7 @@ void CUserRadioMgr::RewriteMap(SqlWriteQueue& queue) {
     TreeNode* root = Root();
     if (!root) return;
     const std::u16string& map = m_map.TableName();
+    SqlWriteQueue::Batch whole(queue);
     queue.Enqueue(Format(u"DELETE FROM %s", map));
     for (TreeNode* c = root->GetFirstChild(); c; c = c->GetNext()) {
         queue.Enqueue(Format(u"Insert Into %s(itemid) values(%d);", map, c->id));
@@ -162,7 +135,8 @@ bool CUserRadioMgr::ImportCompanionList(std::u16string_view path) {
     SqlWriteQueue& queue = SqlWriteQueue::Instance();
     {
         CppSQLite3DB db;
-        db.Open(path);
+        // The companion's database is only read: opened read-only, so nothing of it can change.
+        db.OpenReadOnly(path);
         db.Execute(u"begin transaction;");
         CppSQLite3Query q = db.Query(u"select * from UserRadios");
         for (; !q.AtEnd(); q.NextRow()) {

@@ -33,7 +33,8 @@ public:
     // Adds a station at the end of the list with the next id. With `copy`, a station whose
     // stream address is already listed is refused and a copy is added (the caller keeps its
     // own); without, the node itself is added and owned by the store. The insert is queued
-    // only when `queue` is given. False for anything but a station, or when refused.
+    // only when `queue` is given. False for anything but a station, or when refused; also when
+    // the highest stored id cannot be read (the database fails), with nothing added or thrown.
     bool AddItem(TreeNode* node, SqlWriteQueue* queue, bool copy);
     // Queues the update of every stored field of the station; false for anything else.
     bool UpdateItem(TreeNode* node, SqlWriteQueue* queue);
@@ -45,9 +46,9 @@ public:
     // Queues the map table's rewrite from the list order; nothing for an empty tree.
     void RewriteMap(SqlWriteQueue& queue);
     // Takes over the stations of the companion database at `path` (table UserRadios), each added
-    // as a new station (no duplicate check) through the write queue, then rewrites the map.
-    // False when the file does not exist. Call after Load. Database errors leave as
-    // CppSQLite3Exception.
+    // as a new station (no duplicate check) through the write queue, then rewrites the map. The
+    // companion's file is opened read-only. False when the file does not exist. Call after Load.
+    // Database errors leave as CppSQLite3Exception (the caller catches).
     bool ImportCompanionList(std::u16string_view path);
     // The companion database beside the program three folders up: A/B/C/D gives A/LXData.db.
     // Empty when the path has fewer than three folders to remove.

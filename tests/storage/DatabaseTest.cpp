@@ -148,28 +148,30 @@ TEST(Database, LockedDatabaseThrowsBusy) {
     db.SetBusyTimeout(10);
     db.Open(path);
     try {
-        db.Query(u"select * from t");
+        // With the write-ahead log a reader never waits; a second writer does.
+        db.Query(u"insert into t values(1)");
         FAIL();
     } catch (const CppSQLite3Exception& e) {
         EXPECT_EQ(e.ErrorCode(), 5);
         EXPECT_EQ(std::string(e.what()).rfind("SQLITE_BUSY[5]: ", 0), 0u) << e.what();
     }
-    holder.Execute(std::string("commit transaction;"));
     EXPECT_NO_THROW(db.Query(u"select * from t"));
+    holder.Execute(std::string("commit transaction;"));
+    EXPECT_NO_THROW(db.Query(u"insert into t values(1)"));
 }
 
-TEST(Database, ReadOnlyFolderThrows) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
-    const std::string dir = testsupport::MakeTempDir("ro");
-    chmod(dir.c_str(), 0500);
+TEST(Database, AFolderThatIsAFileThrows) {
+    // A regular file where a folder should be refuses the database to every user, root included.
+    const std::string dir = testsupport::MakeTempDir("notdir");
+    testsupport::WriteFile(dir + "/file", "x");
     CppSQLite3DB db;
-    EXPECT_THROW(
-        {
-            db.Open(Utf8ToUtf16(dir + "/LXRadio.db"));
-            db.Execute(std::string("create table t(a);"));
-        },
-        CppSQLite3Exception);
-    chmod(dir.c_str(), 0700);
+    try {
+        db.Open(Utf8ToUtf16(dir + "/file/LXRadio.db"));
+        db.Execute(std::string("create table t(a);"));
+        FAIL() << "the database opened below a file";
+    } catch (const CppSQLite3Exception& e) {
+        EXPECT_EQ(e.ErrorCode(), 14) << e.what();  // SQLITE_CANTOPEN
+    }
 }
 
 TEST(TableSchemaTest, CreateStatementText) {

@@ -7,15 +7,13 @@
 #include "storage/Group.h"
 #include "storage/MyFile.h"
 #include "storage/SqlWriteQueue.h"
+#include "tests/storage/StorageTestUtil.h"
 #include "tests/storage/StoresFixtures.h"
+
+using storagetest::ScalarOf;
 
 namespace {
 
-int Rows(const std::u16string& sql) {
-    CppSQLite3DB db;
-    db.Open(DatabasePath());
-    return db.QueryScalar(sql);
-}
 
 std::vector<int> TopIds(const CFileDataManagement& m) {
     std::vector<int> out;
@@ -124,7 +122,7 @@ TEST_F(FileDataManagementTest, FilesRoundTripInListOrderAndGroupDeletesQueueThre
     ASSERT_TRUE(again.DeleteNode(again.FindGroupById(2), &queue()));
     EXPECT_EQ(queue().PendingCount(), 3u);
     queue().Flush();
-    EXPECT_EQ(Rows(u"select count(*) from FileGroup"), 0);
-    EXPECT_EQ(Rows(u"select count(*) from FileList"), 2);  // the default group's files stay
-    EXPECT_EQ(Rows(u"select count(*) from PlaylistMap where groupid = 2"), 0);
+    EXPECT_EQ(ScalarOf(u"select count(*) from FileGroup"), 0);
+    EXPECT_EQ(ScalarOf(u"select count(*) from FileList"), 2);  // the default group's files stay
+    EXPECT_EQ(ScalarOf(u"select count(*) from PlaylistMap where groupid = 2"), 0);
 }

@@ -8,7 +8,10 @@
 #include "storage/LastPlayStore.h"
 #include "storage/Radio.h"
 #include "storage/SqlWriteQueue.h"
+#include "tests/storage/StorageTestUtil.h"
 #include "tests/storage/StoresFixtures.h"
+
+using storagetest::ScalarOf;
 
 namespace {
 
@@ -29,11 +32,6 @@ void Play(CLastListManagement& list, const std::u16string& name, const std::u16s
     ASSERT_TRUE(list.Append(&r, nullptr, nullptr));
 }
 
-int Rows(const std::u16string& sql) {
-    CppSQLite3DB db;
-    db.Open(DatabasePath());
-    return db.QueryScalar(sql);
-}
 
 class StoresTest : public ::testing::Test {
 protected:
@@ -54,17 +52,17 @@ TEST_F(StoresTest, RecentListKeepsTenNewestFirst) {
     for (int i = 11; i >= 2; --i) expected.push_back(N(i));
     EXPECT_EQ(Names(list), expected);
     SqlWriteQueue::Instance().Flush();
-    EXPECT_EQ(Rows(u"select count(*) from lastlist"), 10);
-    EXPECT_EQ(Rows(u"select count(*) from lastlist where name = 'S1'"), 0);
+    EXPECT_EQ(ScalarOf(u"select count(*) from lastlist"), 10);
+    EXPECT_EQ(ScalarOf(u"select count(*) from lastlist where name = 'S1'"), 0);
 
     // The id in memory is the row id, so an update reaches its row.
     Play(list, u"S9 again", u"http://s/9");  // same address as the third entry
     EXPECT_EQ(Names(list).front(), u"S9");
     EXPECT_EQ(Names(list).size(), 10u);
     SqlWriteQueue::Instance().Flush();
-    EXPECT_EQ(Rows(u"select count(*) from lastlist"), 10);
+    EXPECT_EQ(ScalarOf(u"select count(*) from lastlist"), 10);
     const TreeNode* front = list.Root()->GetFirstChild();
-    EXPECT_EQ(Rows(u"select LastPlayTime from lastlist where id = " + IntToText(front->id)), clock_);
+    EXPECT_EQ(ScalarOf(u"select LastPlayTime from lastlist where id = " + IntToText(front->id)), clock_);
 
     CLastListManagement reloaded;
     reloaded.Load();
@@ -96,8 +94,8 @@ TEST_F(StoresTest, RecentListLoadsMoreThanTenAndTrimsOnTheNextPlay) {
     EXPECT_EQ(Names(list).size(), 10u);
     EXPECT_EQ(list.Root()->GetFirstChild()->id, 13);
     SqlWriteQueue::Instance().Flush();
-    EXPECT_EQ(Rows(u"select count(*) from lastlist"), 10);
-    EXPECT_EQ(Rows(u"select count(*) from lastlist where id = 13 and name = 'New'"), 1);
+    EXPECT_EQ(ScalarOf(u"select count(*) from lastlist"), 10);
+    EXPECT_EQ(ScalarOf(u"select count(*) from lastlist where id = 13 and name = 'New'"), 1);
 }
 
 TEST_F(StoresTest, LastPlayValidityByType) {
@@ -139,7 +137,7 @@ TEST_F(StoresTest, LastPlayValidityByType) {
         EXPECT_EQ(store.Record().id, c.valid ? c.id : 0);
         EXPECT_EQ(store.Record().type, c.valid ? c.type : 0);
     }
-    EXPECT_EQ(Rows(u"select count(*) from LastPlay"), 1);
+    EXPECT_EQ(ScalarOf(u"select count(*) from LastPlay"), 1);
 }
 
 TEST_F(StoresTest, LastPlayGroupPathAndMissingTables) {

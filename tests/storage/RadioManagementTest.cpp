@@ -11,8 +11,11 @@
 #include "storage/Radio.h"
 #include "storage/RadioManagement.h"
 #include "storage/SqlWriteQueue.h"
+#include "tests/storage/StorageTestUtil.h"
 #include "tests/storage/StoresFixtures.h"
 #include "tests/support/TestSupport.h"
+
+using storagetest::ScalarOf;
 
 using storesfixtures::UseFreshDatabase;
 using storesfixtures::WriteUtf16File;
@@ -93,11 +96,6 @@ std::map<int, ChannelRow> ReadChannels() {
     return rows;
 }
 
-int Count(const char16_t* sql) {
-    CppSQLite3DB db;
-    db.Open(DatabasePath());
-    return db.QueryScalar(sql);
-}
 
 std::vector<TreeNode*> Children(const TreeNode* n) {
     std::vector<TreeNode*> out;
@@ -113,7 +111,6 @@ protected:
 
     void Import(const std::string& folder) {
         CRadioManagement store;
-        store.QueueCatalogueDelete();
         store.ImportPackageFolder(U(folder));
     }
 };
@@ -177,7 +174,7 @@ TEST_F(RadioManagementTest, ImportFollowsTheLineRules) {
     EXPECT_EQ(loc.IntField(u"index_"), 0);
     EXPECT_EQ(db.Query(u"select * from location_v2 where key = 33").TextField(u"name"), u"Tail\r");
     EXPECT_EQ(db.Query(u"select * from category_v2 where key = 3").IntField(u"index_"), 4);
-    EXPECT_EQ(Count(u"select count(*) from channel_category_map_v2"), 3);
+    EXPECT_EQ(ScalarOf(u"select count(*) from channel_category_map_v2"), 3);
 }
 
 TEST_F(RadioManagementTest, LoadBuildsTheFourRoots) {
@@ -268,7 +265,7 @@ TEST_F(RadioManagementTest, AFirstStartWithoutAnyPackageHasFourEmptyRoots) {
     for (TreeNode* n = store.First(); n; n = n->GetNext(), ++roots) EXPECT_EQ(n->GetFirstChild(), nullptr);
     EXPECT_EQ(roots, 4);
     EXPECT_EQ(CConfig::Instance().Version, 0);
-    EXPECT_EQ(Count(u"select count(*) from sqlite_master where type='table' and name like '%_v2'"), 4);
+    EXPECT_EQ(ScalarOf(u"select count(*) from sqlite_master where type='table' and name like '%_v2'"), 4);
 }
 
 TEST_F(RadioManagementTest, AFirstStartImportsTheBundledPackage) {
@@ -280,7 +277,7 @@ TEST_F(RadioManagementTest, AFirstStartImportsTheBundledPackage) {
     EXPECT_GT(Children(store.First()).size(), 0u);
     EXPECT_GT(Children(store.FindGroup(CRadioManagement::kRegionRootId)).size(), 0u);
     EXPECT_GT(Children(store.FindGroup(CRadioManagement::kThemeRootId)).size(), 0u);
-    const int stations = Count(u"select count(*) from channel_v2");
+    const int stations = ScalarOf(u"select count(*) from channel_v2");
     EXPECT_GT(stations, 0);
 
     // A catalogue that is not empty is not imported again, and keeps its package version.
@@ -292,7 +289,7 @@ TEST_F(RadioManagementTest, AFirstStartImportsTheBundledPackage) {
     CRadioManagement again;
     again.SetBundledPackageFile(U(bundled));
     again.Load();
-    EXPECT_EQ(Count(u"select count(*) from channel_v2"), stations - 1);
+    EXPECT_EQ(ScalarOf(u"select count(*) from channel_v2"), stations - 1);
     EXPECT_EQ(CConfig::Instance().Version, 3);
 }
 
@@ -314,7 +311,7 @@ TEST_F(RadioManagementTest, TheCompanionPackageWinsOverTheBundledOne) {
     const auto network = Children(store.FindGroup(CRadioManagement::kNetworkRootId));
     ASSERT_EQ(network.size(), 1u);
     EXPECT_EQ(network[0]->GetName(), u"Companion");
-    EXPECT_EQ(Count(u"select count(*) from channel_v2"), 1);
+    EXPECT_EQ(ScalarOf(u"select count(*) from channel_v2"), 1);
     // The companion's zip stays and nothing is unpacked into its folder.
     EXPECT_TRUE(IsRegularFile(U(zip)));
     EXPECT_FALSE(PathExists(CompanionPackageFolder()));
@@ -327,10 +324,10 @@ TEST_F(RadioManagementTest, AReimportReplacesTheCatalogue) {
     WriteUtf16File(dir + "/channel.txt", "h\n500,50,Only,https://o/1,1,网络,1,5,FM,x\n");
     WriteUtf16File(dir + "/location.txt", "h\n1,网络\n");
     Import(dir);
-    EXPECT_EQ(Count(u"select count(*) from channel_v2"), 1);
-    EXPECT_EQ(Count(u"select count(*) from location_v2"), 1);
-    EXPECT_EQ(Count(u"select count(*) from category_v2"), 0);
-    EXPECT_EQ(Count(u"select count(*) from channel_category_map_v2"), 0);
+    EXPECT_EQ(ScalarOf(u"select count(*) from channel_v2"), 1);
+    EXPECT_EQ(ScalarOf(u"select count(*) from location_v2"), 1);
+    EXPECT_EQ(ScalarOf(u"select count(*) from category_v2"), 0);
+    EXPECT_EQ(ScalarOf(u"select count(*) from channel_category_map_v2"), 0);
 }
 
 TEST_F(RadioManagementTest, TopLevelTakesOnlyGroups) {

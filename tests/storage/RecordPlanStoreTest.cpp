@@ -6,7 +6,10 @@
 #include "storage/DatabasePath.h"
 #include "storage/RecordPlanStore.h"
 #include "storage/SqlWriteQueue.h"
+#include "tests/storage/StorageTestUtil.h"
 #include "tests/storage/StoresFixtures.h"
+
+using storagetest::ScalarOf;
 
 namespace {
 
@@ -22,11 +25,6 @@ RecordPlan Plan(int id, int64_t begin, int64_t end, int rate = 0) {
     return p;
 }
 
-int RowCount(const char16_t* sql) {
-    CppSQLite3DB db;
-    db.Open(DatabasePath());
-    return db.QueryScalar(sql);
-}
 
 }  // namespace
 
@@ -88,7 +86,7 @@ TEST(RecordPlanStore, LoadDropsOverlappingAndPastOneTimePlans) {
         writer.SaveAll();
         SqlWriteQueue::Instance().Flush();
     }
-    ASSERT_EQ(RowCount(u"select count(*) from RecordList"), 5);
+    ASSERT_EQ(ScalarOf(u"select count(*) from RecordList"), 5);
 
     RecordPlanStore store([] { return kNow; });
     store.Load();
@@ -109,11 +107,11 @@ TEST(RecordPlanStore, LoadDropsOverlappingAndPastOneTimePlans) {
 
     store.SaveAll();
     SqlWriteQueue::Instance().Flush();
-    EXPECT_EQ(RowCount(u"select count(*) from RecordList"), 3);
+    EXPECT_EQ(ScalarOf(u"select count(*) from RecordList"), 3);
     store.ClearPlans();
     store.SaveAll();
     SqlWriteQueue::Instance().Flush();
-    EXPECT_EQ(RowCount(u"select count(*) from RecordList"), 0);
+    EXPECT_EQ(ScalarOf(u"select count(*) from RecordList"), 0);
 }
 
 TEST(ActionCounterStore, CreatesTheTableAndReadsNullCountsAsZero) {

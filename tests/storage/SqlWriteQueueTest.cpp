@@ -119,24 +119,25 @@ TEST(SqlWriteQueue, LockedDatabaseKeepsTheBatchQueued) {
     EXPECT_EQ(LoggedNumbers(path), (std::vector<int>{1, 2, 3}));
 }
 
-TEST(SqlWriteQueue, FailedCommitKeepsTheBatchQueued) {
-    const std::u16string path = FreshDatabase("commit");
+TEST(SqlWriteQueue, AReaderNeitherBlocksNorSeesAFlushInProgress) {
+    // The write-ahead log: a read transaction on the UI thread keeps its snapshot, and the
+    // writer's commit does not wait for it.
+    const std::u16string path = FreshDatabase("reader");
     CreateLog(path);
     SqlWriteQueue queue(path);
     queue.SetBusyTimeout(20);
-
-    // A reader that holds a shared lock lets the writes through but blocks the commit.
     CppSQLite3DB reader;
     reader.Open(path);
     reader.Execute(std::string("begin transaction;"));
     EXPECT_EQ(reader.QueryScalar(u"select count(*) from log"), 0);
     queue.Enqueue(u"insert into log(n) values(1)");
-    EXPECT_THROW(queue.Flush(), CppSQLite3Exception);
-    EXPECT_EQ(queue.PendingCount(), 1u);
+    EXPECT_NO_THROW(queue.Flush());
+    EXPECT_EQ(queue.PendingCount(), 0u);
+    EXPECT_EQ(reader.QueryScalar(u"select count(*) from log"), 0);
     reader.Execute(std::string("commit transaction;"));
-
-    queue.Flush();
     EXPECT_EQ(LoggedNumbers(path), (std::vector<int>{1}));
+    CppSQLite3Query mode = reader.Query(u"pragma journal_mode");
+    EXPECT_EQ(std::u16string(mode.FirstFieldText()), u"wal");
 }
 
 TEST(SqlWriteQueue, MissingFolderKeepsStatementsUntilItExists) {
@@ -194,3 +195,24 @@ TEST(SqlWriteQueue, LongStatementsAreWrittenWhole) {
 }
 
 }  // namespace
+
+TEST(SqlWriteQueue, AFlushNeverWritesPartOfABatch) {
+    const std::u16string path = FreshDatabase("batch");
+    CreateLog(path);
+    SqlWriteQueue queue(path);
+    queue.Enqueue(u"insert into log(n) values(1)");
+    {
+        SqlWriteQueue::Batch outer(queue);
+        queue.Enqueue(u"insert into log(n) values(2)");
+        {
+            SqlWriteQueue::Batch inner(queue);
+            queue.Enqueue(u"insert into log(n) values(3)");
+        }
+        queue.Flush();  // as the writer thread may do in the middle of a batch
+        EXPECT_EQ(LoggedNumbers(path), (std::vector<int>{1}));
+        EXPECT_EQ(queue.PendingCount(), 2u);
+        queue.Enqueue(u"insert into log(n) values(4)");
+    }
+    queue.Flush();
+    EXPECT_EQ(LoggedNumbers(path), (std::vector<int>{1, 2, 3, 4}));
+}

@@ -20,10 +20,16 @@ inline std::u16string FreshDatabase(const std::string& name) {
     return path;
 }
 
-inline int CountRows(const std::u16string& path, const std::u16string& table) {
+// The first column of the first row of `sql` on a fresh connection to `path` (the process's
+// database path by default), read as an integer.
+inline int ScalarOf(std::u16string_view sql, const std::u16string& path = DatabasePath()) {
     CppSQLite3DB db;
     db.Open(path);
-    return db.QueryScalar(u"select count(*) from " + table);
+    return db.QueryScalar(sql);
+}
+
+inline int CountRows(const std::u16string& path, const std::u16string& table) {
+    return ScalarOf(u"select count(*) from " + table, path);
 }
 
 }  // namespace storagetest

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/Paths.h"
 #include "platform/Text.h"
 #include "storage/CppSQLite3DB.h"
 #include "storage/DatabasePath.h"
@@ -144,13 +145,18 @@ TEST_F(UserRadioMgrTest, ImportsTheCompanionList) {
             u" Location text, Frequency text, Kind text, CreateTime integer)");
         db.Execute(u"insert into UserRadios values('Old','http://o','w','i','p','上海','FM1','news',0)");
         db.Execute(u"insert into UserRadios values('Dup','http://o','','','','','','',1000)");
+        db.Execute(u"pragma journal_mode=DELETE");  // as the companion keeps it
     }
+    const std::string companionBytes = testsupport::ReadFile(path);
     CUserRadioMgr fav = Favorites();
     fav.Load();
     EXPECT_FALSE(fav.ImportCompanionList(Utf8ToUtf16(path + ".missing")));
     const int64_t before = static_cast<int64_t>(time(nullptr));
     ASSERT_TRUE(fav.ImportCompanionList(Utf8ToUtf16(path)));
     queue().Flush();
+    // The companion's database is only read: not a byte of it changes, no journal appears.
+    EXPECT_EQ(testsupport::ReadFile(path), companionBytes);
+    for (const char* side : {"-wal", "-shm", "-journal"}) EXPECT_FALSE(PathExists(Utf8ToUtf16(path + side))) << side;
 
     CUserRadioMgr again = Favorites();
     again.Load();
