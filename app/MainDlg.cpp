@@ -405,7 +405,8 @@ void CMainDlg::OnRadioResourceReady() {
 }
 
 void CMainDlg::OnListenerCounts(WPARAM wParam, LPARAM lParam) {
-    const std::unique_ptr<ListenerCountResults> results(ListenerCountPoster::Take(wParam));
+    const std::unique_ptr<ListenerCountResults> results =
+        listener_poster_ ? listener_poster_->Take(wParam) : nullptr;
     if (!results) return;
     LX_TRACE(Format(u"5046: %d listener count(s) for group %d", static_cast<int>(results->size()),
                     static_cast<int>(lParam)));

@@ -1,3 +1,5 @@
+// The package response's event: keeps the server's keys, starts the unpacking thread, and removes
+// the download's work folder when the transfer failed. User-interface thread only.
 #include "net/GetAllRadioResourceEvent.h"
 
 #include "net/HttpClient.h"
@@ -25,7 +27,10 @@ GetAllRadioResourceEvent::GetAllRadioResourceEvent()
 GetAllRadioResourceEvent::~GetAllRadioResourceEvent() = default;
 
 void GetAllRadioResourceEvent::OnTaskSucceeded(HttpTask* task) {
-    if (task->m_dwStatusCode < 200 || task->m_dwStatusCode > 299) return;
+    if (task->m_dwStatusCode < 200 || task->m_dwStatusCode > 299) {
+        handler_->RemoveWorkFolder();
+        return;
+    }
     CConfig& config = CConfig::Instance();
     for (const auto& [name, value] : task->m_headers) {
         if (name == u"etag") {
@@ -38,4 +43,7 @@ void GetAllRadioResourceEvent::OnTaskSucceeded(HttpTask* task) {
     handler_->StartUnpacking(config.RadioUseMagpie);
 }
 
-void GetAllRadioResourceEvent::OnTaskFailed(HttpTask*) {}
+void GetAllRadioResourceEvent::OnTaskFailed(HttpTask*) {
+    // Nothing arrived worth keeping (a 304 included): the download's work folder goes.
+    handler_->RemoveWorkFolder();
+}

@@ -17,7 +17,8 @@ public:
     static void DestroyInstance();
 
     void OnTaskSucceeded(HttpTask* task) override;
-    // Nothing happens: a 304 of the direct request or any failure leaves everything as it is.
+    // A 304 of the direct request or any failure leaves the catalogue and keys as they are; only
+    // the download's work folder is removed.
     void OnTaskFailed(HttpTask* task) override;
 
     GetAllRadioResourceHandler& Handler() { return *handler_; }

@@ -1,3 +1,5 @@
+// The package unpacking thread: unscrambling the downloaded ".bin", unzipping into the update's
+// private work folder and posting 5038; the work folder's life on the user-interface thread.
 #include "net/GetAllRadioResourceHandler.h"
 
 #include <cstdio>
@@ -15,17 +17,27 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
-// Removes what a failed run left in the temporary folder.
-void RemoveLeftovers(const std::u16string& package_path) {
-    if (!package_path.empty()) DeleteFileAt(package_path);
-    DeleteFileAt(TempPackageFile());
-    RemoveDirectoryTree(TempPackageFolder());
+// Removes what a failed run wrote: the whole work folder (download, zip, unpacked files).
+void RemoveLeftovers(const std::u16string& work) {
+    RemoveDirectoryTree(work);
 }
 
 }  // namespace
 
 GetAllRadioResourceHandler::~GetAllRadioResourceHandler() {
+    RemoveWorkFolder();
+}
+
+const std::u16string& GetAllRadioResourceHandler::NewWorkFolder() {
+    RemoveWorkFolder();
+    work_folder_ = MakePrivateTempFolder(u"loxanradio-update-");
+    return work_folder_;
+}
+
+void GetAllRadioResourceHandler::RemoveWorkFolder() {
     Join();
+    if (!work_folder_.empty()) RemoveDirectoryTree(work_folder_);
+    work_folder_.clear();
 }
 
 void GetAllRadioResourceHandler::Join() {
@@ -34,7 +46,7 @@ void GetAllRadioResourceHandler::Join() {
 
 void GetAllRadioResourceHandler::StartUnpacking(bool unscramble) {
     Join();
-    thread_ = std::thread(&GetAllRadioResourceHandler::Unpack, window_, package_path_, unscramble);
+    thread_ = std::thread(&GetAllRadioResourceHandler::Unpack, window_, work_folder_, package_path_, unscramble);
 }
 
 bool GetAllRadioResourceHandler::UnscrambleFile(std::u16string_view from, std::u16string_view to) {
@@ -55,15 +67,16 @@ bool GetAllRadioResourceHandler::UnscrambleFile(std::u16string_view from, std::u
     return std::fclose(out.release()) == 0 && read_all && total > 0;
 }
 
-void GetAllRadioResourceHandler::Unpack(HWND window, std::u16string package_path, bool unscramble) {
-    const std::u16string zip = TempPackageFile();
-    const std::u16string folder = TempPackageFolder();
-    if (zip.empty() || folder.empty()) return;
+void GetAllRadioResourceHandler::Unpack(HWND window, std::u16string work, std::u16string package_path,
+                                        bool unscramble) {
+    if (work.empty()) return;
+    const std::u16string zip = ZipIn(work);
+    const std::u16string folder = UnpackedIn(work);
     if (unscramble) {
         if (package_path.empty()) return;
         if (!UnscrambleFile(package_path, zip)) {
             LX_TRACE("the downloaded package could not be unscrambled");
-            RemoveLeftovers(package_path);
+            RemoveLeftovers(work);
             return;
         }
         DeleteFileAt(package_path);
@@ -72,8 +85,8 @@ void GetAllRadioResourceHandler::Unpack(HWND window, std::u16string package_path
     RemoveDirectoryTree(folder);
     if (!UnzipToFolder(zip, folder)) {
         LX_TRACE("the downloaded package is not a usable zip archive");
-        RemoveLeftovers(package_path);
+        RemoveLeftovers(work);
         return;
     }
-    if (!PostMessage(window, WM_RADIO_RESOURCE_READY, 0, 0)) RemoveLeftovers(package_path);
+    if (!PostMessage(window, WM_RADIO_RESOURCE_READY, 0, 0)) RemoveLeftovers(work);
 }

@@ -3,14 +3,11 @@
 // Threading: made and called on the user-interface thread.
 #pragma once
 
-#include "net/IHttpTaskEvent.h"
+#include "net/LiveTaskEvent.h"
 
-class GetListenerCountEvent final : public IHttpTaskEvent {
+class GetListenerCountEvent final : public LiveTaskEvent<GetListenerCountEvent> {
 public:
     explicit GetListenerCountEvent(int groupId);
-    ~GetListenerCountEvent() override;
-    // Tear-down: withdraws every request still on its way and deletes its event.
-    static void DestroyAll();
     void OnTaskSucceeded(HttpTask* task) override;
     void OnTaskFailed(HttpTask* task) override;
     int groupId() const { return groupId_; }

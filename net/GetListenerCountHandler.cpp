@@ -1,3 +1,6 @@
+// Listener-count replies: the worker thread that parses queued reply texts and hands the
+// results to the receiver. Enqueue/Start/Stop run on the user-interface thread, parsing and the
+// receiver's call on the worker.
 #include "net/GetListenerCountHandler.h"
 
 #include <json/json.h>
@@ -15,16 +18,21 @@ void Diagnostic(std::string_view expression) {
     Trace(kSource, std::string("assertion failed: ") + std::string(expression));
 }
 
-// "channel_key": an integer.
+// An integer written as one (JsonCpp's isInt also takes a real such as 7.0) in the 32-bit range.
+bool IsInteger32(const Json::Value& v) {
+    return (v.type() == Json::intValue || v.type() == Json::uintValue) && v.isInt();
+}
+
+// "channel_key": an integer; any other number or type is no key.
 bool ReadKey(const Json::Value& v, int32_t* out) {
-    if (!v.isInt()) return false;
+    if (!IsInteger32(v)) return false;
     *out = v.asInt();
     return true;
 }
 
 // "listener_count": an integer, or a real number cut toward zero.
 bool ReadCount(const Json::Value& v, int32_t* out) {
-    if (v.isInt()) {
+    if (IsInteger32(v)) {
         *out = v.asInt();
         return true;
     }

@@ -1,9 +1,10 @@
+// The version query's reply: JSON parsing, the version number, and the hand-over of a newer
+// package's record to the receiver. Runs on the user-interface thread.
 #include "net/GetRadioResourceVersionEvent.h"
 
 #include <json/json.h>
 
 #include <memory>
-#include <set>
 
 #include "net/HttpClient.h"
 #include "net/HttpTask.h"
@@ -11,12 +12,6 @@
 #include "storage/Config.h"
 
 namespace {
-
-// Events of queries on their way (user-interface thread only).
-std::set<GetRadioResourceVersionEvent*>& Live() {
-    static std::set<GetRadioResourceVersionEvent*> live;
-    return live;
-}
 
 std::string TextMember(const Json::Value& object, const char* name) {
     const Json::Value& v = object[name];
@@ -33,21 +28,7 @@ const Json::Value& ObjectMember(const Json::Value& object, const char* name) {
 }  // namespace
 
 GetRadioResourceVersionEvent::GetRadioResourceVersionEvent(IGetRadioResourceVersion* receiver)
-    : receiver_(receiver) {
-    Live().insert(this);
-}
-
-GetRadioResourceVersionEvent::~GetRadioResourceVersionEvent() {
-    Live().erase(this);
-}
-
-void GetRadioResourceVersionEvent::DestroyAll() {
-    while (!Live().empty()) {
-        GetRadioResourceVersionEvent* event = *Live().begin();
-        if (HttpClient* client = HttpClient::Current()) client->RemoveTaskEvent(event);
-        delete event;
-    }
-}
+    : receiver_(receiver) {}
 
 std::optional<RadioResourceVersionInfo> GetRadioResourceVersionEvent::ParseReply(std::string_view json) {
     Json::Value root;

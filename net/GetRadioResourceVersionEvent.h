@@ -8,14 +8,11 @@
 #include <string_view>
 
 #include "net/IGetRadioResourceVersion.h"
-#include "net/IHttpTaskEvent.h"
+#include "net/LiveTaskEvent.h"
 
-class GetRadioResourceVersionEvent final : public IHttpTaskEvent {
+class GetRadioResourceVersionEvent final : public LiveTaskEvent<GetRadioResourceVersionEvent> {
 public:
     explicit GetRadioResourceVersionEvent(IGetRadioResourceVersion* receiver);
-    ~GetRadioResourceVersionEvent() override;
-    // Tear-down: withdraws every query still on its way and deletes its event.
-    static void DestroyAll();
 
     void OnTaskSucceeded(HttpTask* task) override;
     void OnTaskFailed(HttpTask* task) override;

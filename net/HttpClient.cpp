@@ -1,3 +1,6 @@
+// The HTTP client on libcurl: the task queue, the one worker thread that runs a task at a time
+// (staging file, headers, limits, retries) and the delivery of outcomes on the user-interface
+// thread through the notification window.
 #include "net/HttpClient.h"
 
 #include <curl/curl.h>
@@ -185,11 +188,13 @@ private:
             }
             return line.size();
         }
-        if (headers_done_) return line.size();  // trailers
+        // curl counts the bytes it handed over: anything else ends the transfer with an error.
+        const size_t handed = line.size();
+        if (headers_done_) return handed;  // trailers
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
         if (!line.empty()) {
             raw_headers_.emplace_back(line);
-            return line.size() + 2;
+            return handed;
         }
         headers_done_ = true;
         const uint32_t status = task_.m_dwStatusCode;
@@ -200,7 +205,7 @@ private:
         } else {
             phase_start_ms_ = GetTickCount64();
         }
-        return 2;
+        return handed;
     }
 
     size_t OnData(const unsigned char* data, size_t len) {
@@ -276,9 +281,10 @@ private:
 
     bool MoveToSavePath() {
         std::u16string& save = task_.m_strSavePath;
+        std::string made;  // the "DOWN" file made for a folder save, removed again on failure
         if (IsSeparator(save.back())) {
             int fd = -1;
-            const std::string made = UniqueFileIn(NativePath(save.substr(0, save.size() - 1)), "DOWN", &fd);
+            made = UniqueFileIn(NativePath(save.substr(0, save.size() - 1)), "DOWN", &fd);
             if (fd < 0) return false;
             close(fd);
             save = FromNativePath(made);
@@ -286,16 +292,16 @@ private:
         close(fd_);
         fd_ = -1;
         const std::string target = NativePath(save);
-        if (std::rename(temp_path_.c_str(), target.c_str()) != 0) {
-            // Another file system: copy, then the destructor removes the staging file.
-            std::error_code ec;
-            std::filesystem::copy_file(temp_path_, target, std::filesystem::copy_options::overwrite_existing,
-                                       ec);
-            if (ec) return false;
+        if (std::rename(temp_path_.c_str(), target.c_str()) == 0) {
+            temp_path_.clear();
             return true;
         }
-        temp_path_.clear();
-        return true;
+        // Another file system: copy, then the destructor removes the staging file.
+        std::error_code ec;
+        std::filesystem::copy_file(temp_path_, target, std::filesystem::copy_options::overwrite_existing, ec);
+        if (!ec) return true;
+        if (!made.empty()) unlink(made.c_str());
+        return false;
     }
 
     bool ReadBack() {
@@ -486,7 +492,8 @@ void HttpClient::WorkerMain() {
         CriticalSectionLock lock(lock_);
         std::unique_ptr<Entry> entry = std::move(current_);
         if (exiting_) continue;  // dropped without a report; the loop head ends the worker
-        if (!ok && task->m_byRetryLeft > 0) {
+        // A withdrawn task has nobody to report to: it is not tried again.
+        if (!ok && entry->event && task->m_byRetryLeft > 0) {
             --task->m_byRetryLeft;
             const unsigned exponent = static_cast<uint8_t>(task->m_byRetryTotal - task->m_byRetryLeft) % 32u;
             task->m_dwDueTick = Clock().Now() + (uint64_t{1} << exponent) * kRetryBaseMs;

@@ -3,10 +3,14 @@
 // the client's notification window (11024 succeeded, 11025 failed).
 //
 // Threading: made on the user-interface thread by the first GetInstance; AddTask,
-// RemoveTaskEvent and DestroyInstance are called there. The worker exists only while tasks are
-// queued. lock_ (re-entrant) guards window_, queue_, current_, delivering_, worker_ and
-// worker_alive_, and is held while a handler runs; session_mutex_ guards multi_ against the
-// wake-up from DestroyInstance. Lock order: lock_ before session_mutex_.
+// RemoveTaskEvent, SetClock, SetTimeouts and DestroyInstance are called there, PendingCount from
+// any thread. The worker exists only while tasks are queued. Locks:
+// - lock_ (re-entrant) guards window_, clock_, timeouts_, queue_, current_, delivering_,
+//   next_id_, worker_, worker_alive_ and worker_idle_, and is held while a handler runs;
+// - session_mutex_ guards multi_ and share_ (the worker makes and uses them; DestroyInstance
+//   wakes the multi handle under it).
+// Lock order: lock_ before session_mutex_. Without a lock: exit_ and operation_ (events are
+// thread-safe), exiting_ (atomic, set once by the destructor).
 #pragma once
 
 #include <atomic>
@@ -86,7 +90,7 @@ private:
     HttpTimeouts timeouts_;
 
     CriticalSection lock_;
-    // Guarded by lock_.
+    // Guarded by lock_ (window_, clock_ and timeouts_ above as well).
     std::list<std::unique_ptr<Entry>> queue_;
     std::unique_ptr<Entry> current_;
     std::map<uint64_t, std::unique_ptr<Entry>> delivering_;

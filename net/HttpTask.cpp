@@ -1,3 +1,6 @@
+// One request for the HTTP client: address, save path, headers, body and, after the transfer,
+// the status, response headers and result. Made by the caller on the user-interface thread, then
+// used by the client's worker thread and handed back for delivery on the user-interface thread.
 #include "net/HttpTask.h"
 
 #include <sys/mman.h>

@@ -1,3 +1,5 @@
+// Listener-count requests: which catalogue group asks with which type and key, the request
+// address, and the station address of a channel. User-interface thread only.
 #include "net/ListenerCountRequest.h"
 
 #include "net/GetListenerCountEvent.h"

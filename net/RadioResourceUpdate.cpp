@@ -1,3 +1,5 @@
+// The resource package update on the user-interface thread: the version query or the direct
+// conditional request, the download into a private work folder, and the import at 5038.
 #include "net/RadioResourceUpdate.h"
 
 #include "net/GetAllRadioResourceEvent.h"
@@ -48,9 +50,10 @@ bool RadioResourceUpdate::Request(IGetRadioResourceVersion* receiver) {
         delete event;
         return false;
     }
-    const std::u16string zip = TempPackageFile();
-    if (zip.empty()) return false;
     GetAllRadioResourceEvent& event = GetAllRadioResourceEvent::Instance();
+    const std::u16string work = event.Handler().NewWorkFolder();
+    if (work.empty()) return false;
+    const std::u16string zip = GetAllRadioResourceHandler::ZipIn(work);
     event.Handler().SetPackagePath(u"");
     auto* task = new HttpTask(config.GetApiServerHost() + u"/resource2/IOS", zip);
     if (!config.etag.empty()) task->m_headers[u"If-None-Match"] = config.etag;
@@ -60,22 +63,26 @@ bool RadioResourceUpdate::Request(IGetRadioResourceVersion* receiver) {
     return AddOrDelete(task, &event);
 }
 
-std::u16string RadioResourceUpdate::PackageFilePath(const RadioResourceVersionInfo& info) {
+std::u16string RadioResourceUpdate::PackageFilePath(const RadioResourceVersionInfo& info,
+                                                    std::u16string_view folder) {
     std::u16string hash = Utf8ToUtf16(info.hash.substr(0, kMaxHashUnits));
     for (char16_t& c : hash) {
         const bool plain = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
                            c == u'-' || c == u'_' || c == u'.';
         if (!plain) c = u'_';
     }
-    const std::u16string path =
-        TempFilePath(Format(u"Package_%s_%s%s", hash, Utf8ToUtf16(info.version), u".bin"));
+    if (folder.empty()) return {};
+    const std::u16string path = JoinPath(folder, Format(u"Package_%s_%s%s", hash, Utf8ToUtf16(info.version), u".bin"));
     return path.size() > kMaxPathUnits ? std::u16string() : path;
 }
 
 bool RadioResourceUpdate::StartPackageDownload(const RadioResourceVersionInfo& info) {
-    const std::u16string path = PackageFilePath(info);
-    if (path.empty()) return false;
     GetAllRadioResourceEvent& event = GetAllRadioResourceEvent::Instance();
+    const std::u16string path = PackageFilePath(info, event.Handler().NewWorkFolder());
+    if (path.empty()) {
+        event.Handler().RemoveWorkFolder();
+        return false;
+    }
     event.Handler().SetPackagePath(path);
     auto* task = new HttpTask(Utf8ToUtf16(info.url), path);
     task->m_headers[u"User-Agent"] = kUserAgent;
@@ -84,24 +91,28 @@ bool RadioResourceUpdate::StartPackageDownload(const RadioResourceVersionInfo& i
 
 bool RadioResourceUpdate::ImportDownloadedPackage(CRadioManagement& store,
                                                   const std::function<void()>& refresh) {
-    const std::u16string folder = TempPackageFolder();
-    const std::u16string zip = TempPackageFile();
+    GetAllRadioResourceEvent& event = GetAllRadioResourceEvent::Instance();
+    GetAllRadioResourceHandler& handler = event.Handler();
+    handler.Join();
+    const std::u16string work = handler.WorkFolder();
+    const std::u16string folder = work.empty() ? std::u16string() : GetAllRadioResourceHandler::UnpackedIn(work);
     bool complete = !folder.empty();
     for (const char16_t* name : kPackageFiles) complete = complete && IsRegularFile(JoinPath(folder, name));
-    if (complete) {
-        store.QueueCatalogueDelete();
-        store.ImportPackageFolder(folder);
-        if (refresh) refresh();
-    } else {
-        LX_TRACE("the unpacked package lacks one of its files; the catalogue stays as it was");
-    }
-    RemoveDirectoryTree(folder);
-    DeleteFileAt(zip);
-    GetAllRadioResourceEvent& event = GetAllRadioResourceEvent::Instance();
+    bool imported = false;
     if (!complete) {
+        LX_TRACE("the unpacked package lacks one of its files; the catalogue stays as it was");
+    } else if (!store.ImportPackageFolder(folder)) {
+        LX_TRACE("the downloaded package could not be written; the next start tries again");
+    } else {
+        imported = true;
+    }
+    // The download, the zip and the unpacked folder go in every case.
+    handler.RemoveWorkFolder();
+    if (!imported) {
         event.ClearPendingEtag();
         return false;
     }
+    if (refresh) refresh();
     CConfig& config = CConfig::Instance();
     config.Version = config.newestPackageVersion;
     if (event.HasPendingEtag()) config.etag = event.PendingEtag();

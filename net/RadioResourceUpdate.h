@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "net/IGetRadioResourceVersion.h"
 
@@ -21,13 +22,17 @@ public:
     static bool Request(IGetRadioResourceVersion* receiver);
     // The version query address built from MagpieUrl, the program version and RadioMagpieID.
     static std::u16string VersionQueryUrl();
-    // The download's file in the temporary folder: "Package_<hash>_<version>.bin" (characters of
-    // the hash that do not belong in a file name become "_"). Empty when no temporary folder.
-    static std::u16string PackageFilePath(const RadioResourceVersionInfo& info);
-    // What the main window does for OnNewRadioResourceVersion: downloads the package to its file.
+    // The download's file in `folder`: "Package_<hash>_<version>.bin" (characters of the hash
+    // that do not belong in a file name become "_"). Empty for an empty folder or a path over
+    // 259 units.
+    static std::u16string PackageFilePath(const RadioResourceVersionInfo& info, std::u16string_view folder);
+    // What the main window does for OnNewRadioResourceVersion: downloads the package to its file
+    // in a new private work folder of the update.
     static bool StartPackageDownload(const RadioResourceVersionInfo& info);
-    // Message 5038: replaces the catalogue by the unpacked folder, calls `refresh`, removes the
-    // folder and the zip, and takes the pending version (and entity tag) as the installed one.
-    // False, with the catalogue untouched, when the folder lacks one of the package's files.
+    // Message 5038: replaces the catalogue by the unpacked folder, calls `refresh`, and takes the
+    // pending version (and entity tag) as the installed one. The work folder (download, zip,
+    // unpacked files) is removed in every case. False, with the catalogue and the installed
+    // version untouched (so the next start tries again), when the folder lacks one of the
+    // package's files or the database fails; nothing is thrown.
     static bool ImportDownloadedPackage(CRadioManagement& store, const std::function<void()>& refresh);
 };

@@ -1,3 +1,6 @@
+// The program's folders and path rules over POSIX calls: user data, companion and temporary
+// folders from the environment, private temporary folders, and path text rules on both
+// separators. Free functions, safe from any thread.
 #include "platform/Paths.h"
 
 #include <sys/stat.h>
@@ -60,8 +63,13 @@ std::u16string TempFilePath(std::u16string_view name) {
     return dir + std::u16string(name);
 }
 
-std::u16string TempPackageFile() { return TempFilePath(u"radio_resource.zip"); }
-std::u16string TempPackageFolder() { return TempFilePath(u"radio_resource"); }
+std::u16string MakePrivateTempFolder(std::u16string_view prefix) {
+    const std::u16string pattern = TempFilePath(std::u16string(prefix) + u"XXXXXX");
+    if (pattern.empty()) return {};
+    std::string native = NativePath(pattern);
+    if (!mkdtemp(native.data())) return {};
+    return FromNativePath(native);
+}
 std::u16string CompanionPackageFile() { return CompanionDataPath() + u"//AppStore/24/radio_resource.zip"; }
 std::u16string CompanionPackageFolder() { return CompanionDataPath() + u"//AppStore/24/radio_resource"; }
 

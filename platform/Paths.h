@@ -16,8 +16,11 @@ std::u16string CompanionDataPath(std::u16string_view name = {});
 // Temporary folder ($TMPDIR or /tmp) with a trailing separator, then `name`. Empty when the
 // temporary folder cannot be read or its path is 260 units or longer.
 std::u16string TempFilePath(std::u16string_view name = {});
-std::u16string TempPackageFile();        // temp + "radio_resource.zip"
-std::u16string TempPackageFolder();      // temp + "radio_resource"
+// A new folder of this user's alone (mode 0700, a fresh name made by mkdtemp) in the temporary
+// folder, named `prefix` + six random characters; empty when none could be made. Downloads and
+// unpacking work there, never under fixed names in the shared temporary folder, where another
+// account could read, replace or plant links. The caller removes it (RemoveDirectoryTree).
+std::u16string MakePrivateTempFolder(std::u16string_view prefix);
 std::u16string CompanionPackageFile();   // companion + "//AppStore/24/radio_resource.zip"
 std::u16string CompanionPackageFolder(); // companion + "//AppStore/24/radio_resource"
 // The user's music folder (XDG_MUSIC_DIR, else ~/Music).

@@ -10,7 +10,10 @@ Point the companion's net_option.ini at it to watch the whole update flow:
     RADIO_API_SERVER_HOST=http://127.0.0.1:PORT
 
 Control (tests): POST /_sim/config with a JSON object merges settings (see DEFAULTS);
-GET /_sim/log lists the requests received; POST /_sim/reset restores the defaults.
+GET /_sim/log lists the requests received; GET /_sim/events lists what the misbehaving
+endpoints saw ({"token": T, "event": "client_closed"} when a client hung up on a stall);
+GET /_sim/release?token=T lets a held body (/test/hold) go on; POST /_sim/reset restores the
+defaults.
 Only the Python standard library is used.
 """
 import argparse
@@ -85,6 +88,16 @@ class State:
         with getattr(self, "lock", threading.Lock()):
             self.cfg = json.loads(json.dumps(DEFAULTS))
             self.log = []
+            self.events = []
+            self.releases = {}
+
+    def release(self, token):
+        with self.lock:
+            return self.releases.setdefault(token, threading.Event())
+
+    def note(self, token, event):
+        with self.lock:
+            self.events.append({"token": token, "event": event})
 
     def get(self, key):
         with self.lock:
@@ -171,6 +184,12 @@ class Handler(BaseHTTPRequestHandler):
         if path == "/_sim/log":
             with STATE.lock:
                 return self.json_reply(STATE.log)
+        if path == "/_sim/events":
+            with STATE.lock:
+                return self.json_reply(STATE.events)
+        if path == "/_sim/release":
+            STATE.release(q.get("token", [""])[0]).set()
+            return self.json_reply({"ok": True})
         if path == "/_sim/reset":
             STATE.reset()
             return self.json_reply({"ok": True})
@@ -248,8 +267,18 @@ class Handler(BaseHTTPRequestHandler):
             return self.reply(200, b"set", "text/plain", [("Set-Cookie", "sid=%s; Path=/" % q.get("v", ["1"])[0])])
         if name == "cookie/get":
             return self.reply(200, (self.headers.get("Cookie") or "").encode(), "text/plain")
+        if name == "lfheaders":
+            # Header lines ended by a bare LF, as some servers send them.
+            body = pattern(arg("n", 5))
+            head = "HTTP/1.1 200 OK\nContent-Type: application/octet-stream\nX-Bare: lf\nContent-Length: %d\n\n" % len(body)
+            self.wfile.write(head.encode("ascii") + body)
+            self.close_connection = True
+            return None
+        if name == "hold":
+            return self.hold(arg("n", 4096), arg("after", 1024), q.get("token", [""])[0], arg("close", 0))
         if name in ("slow", "stall", "reset"):
-            return self.misbehave(name, arg("n", 4096), arg("after", 1024), arg("chunk", 1024), arg("delay_ms", 50))
+            return self.misbehave(name, arg("n", 4096), arg("after", 1024), arg("chunk", 1024), arg("delay_ms", 50),
+                                  q.get("token", [""])[0])
         if name == "noanswer":
             time.sleep(arg("hold_s", 60))
             self.close_connection = True
@@ -258,7 +287,23 @@ class Handler(BaseHTTPRequestHandler):
             return self.blob(arg("size", 50 * 1024 * 1024))
         return self.reply(404, b"not found", "text/plain")
 
-    def misbehave(self, name, n, after, chunk, delay_ms):
+    def hold(self, n, after, token, close):
+        """Sends the first `after` bytes of the body, then waits for /_sim/release?token=...;
+        with close=1 the connection then ends without the rest."""
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Length", str(n))
+        self.end_headers()
+        data = pattern(n)
+        self.wfile.write(data[:after])
+        self.wfile.flush()
+        if STATE.release(token).wait(60) and not close:
+            self.wfile.write(data[after:])
+            self.wfile.flush()
+        self.close_connection = True
+        return None
+
+    def misbehave(self, name, n, after, chunk, delay_ms, token=""):
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Content-Length", str(n))
@@ -274,7 +319,13 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.flush()
         self.close_connection = True
         if name == "stall":
-            time.sleep(60)
+            # Holds the rest back; notes when the client hangs up first.
+            self.connection.settimeout(60)
+            try:
+                if self.connection.recv(1) == b"":
+                    STATE.note(token, "client_closed")
+            except (socket.timeout, OSError):
+                pass
             return None
         # reset: an abortive close sends RST in the middle of the body
         self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))

@@ -138,6 +138,21 @@ TEST_F(HttpClientTest, FolderSavePathBecomesAUniqueDownFile) {
     }
 }
 
+TEST_F(HttpClientTest, AFolderSaveThatCannotBePlacedLeavesNoDownFile) {
+    const std::string dir = testsupport::MakeTempDir("down-fails");
+    RecordingEvent event;
+    ASSERT_TRUE(client_->AddTask(NewTask("/test/hold?n=5000&after=1000&token=down", dir + "/"), &event));
+    // The staging file goes missing before the body is complete: neither rename nor copy works.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return StagingFilesLeft() == 1; }));
+    for (const auto& e : std::filesystem::directory_iterator(NativePath(TempFilePath()))) {
+        if (e.path().filename().string().rfind("TFR", 0) == 0) std::filesystem::remove(e.path());
+    }
+    ASSERT_TRUE(sim_.Release("down"));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return event.calls() == 1; }));
+    EXPECT_EQ(event.failed, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(dir)) << "a DOWN file was left behind";
+}
+
 TEST_F(HttpClientTest, SavedFileReplacesAnExistingOne) {
     const std::string path = testsupport::MakeTempDir("save") + "/out.bin";
     testsupport::WriteFile(path, std::string(100000, 'x'));
@@ -276,19 +291,32 @@ TEST_F(HttpClientTest, TasksRunOneAtATimeInQueueOrder) {
 }
 
 TEST_F(HttpClientTest, TaskAddedWhileTheWorkerIdlesStartsAtOnce) {
+    // The manual clock never moves: only the wake-up can start the new task.
+    ManualClock clock;
+    client_->SetClock(&clock);
     RecordingEvent later, now;
     HttpTask* waiting = NewTask("/test/bytes?n=1");
-    waiting->m_dwDueTick = GetTickCount64() + 600000;
+    waiting->m_dwDueTick = clock.Now() + 600000;
     ASSERT_TRUE(client_->AddTask(waiting, &later));
     ASSERT_TRUE(client_->AddTask(NewTask("/test/bytes?n=2"), &now));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return now.succeeded == 1; }));
-    // Now the worker waits for the far due tick; a new task must wake it.
+    // The worker is idle, waiting for the far due tick.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return clock.waits() >= 1; }));
+    EXPECT_EQ(clock.last_wait(), 600000u);
     RecordingEvent woken;
     ASSERT_TRUE(client_->AddTask(NewTask("/test/bytes?n=3"), &woken));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return woken.succeeded == 1; }));
     EXPECT_EQ(later.calls(), 0);
     client_->RemoveTaskEvent(&later);
     EXPECT_EQ(client_->PendingCount(), 0u);
+}
+
+TEST_F(HttpClientTest, HeaderLinesEndedByABareLineFeed) {
+    RecordingEvent event;
+    Run(NewTask("/test/lfheaders?n=5"), event);
+    EXPECT_EQ(event.succeeded, 1);
+    EXPECT_EQ(event.body, Pattern(5));
+    EXPECT_EQ(event.headers[u"x-bare"], u"lf");
 }
 
 TEST_F(HttpClientTest, RetriesBackOffTwoFourEightMinutesAndReportOnce) {
@@ -320,6 +348,22 @@ TEST_F(HttpClientTest, RemovingTheRunningTasksEventSilencesIt) {
     client_->RemoveTaskEvent(&event);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return client_->PendingCount() == 0; }));
     EXPECT_EQ(event.calls(), 0);
+}
+
+TEST_F(HttpClientTest, AWithdrawnRunningTaskIsNotTriedAgain) {
+    ManualClock clock;
+    client_->SetClock(&clock);
+    RecordingEvent event;
+    HttpTask* task = NewTask("/test/hold?n=4000&after=1000&close=1&token=retry");
+    task->m_byRetryTotal = task->m_byRetryLeft = 3;
+    ASSERT_TRUE(client_->AddTask(task, &event));
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return sim_.RequestCount() == 1; }));
+    client_->RemoveTaskEvent(&event);
+    ASSERT_TRUE(sim_.Release("retry"));  // the body breaks off: the task fails
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return client_->PendingCount() == 0; }));
+    EXPECT_EQ(event.calls(), 0);
+    EXPECT_EQ(clock.waits(), 0);  // no retry was due to wait for
+    EXPECT_EQ(sim_.RequestCount(), 1u);
 }
 
 TEST_F(HttpClientTest, RemovingQueuedEventsDeletesTheirTasks) {
@@ -395,19 +439,22 @@ TEST_F(HttpClientTest, SlowButSteadyBodyIsNotATimeOut) {
 }
 
 TEST_F(HttpClientTest, DestroyAbortsTheRunningTransferAtOnceWithoutReport) {
+    // Neither the client's limits nor the server would end the transfer: only the abort can.
     HttpTimeouts limits;
-    limits.block_ms = 120000;
+    limits.block_ms = 3600000;
     client_->SetTimeouts(limits);
     RecordingEvent running, queued;
-    ASSERT_TRUE(client_->AddTask(NewTask("/test/stall?n=100000&after=1000"), &running));
+    ASSERT_TRUE(client_->AddTask(NewTask("/test/stall?n=100000&after=1000&token=abort"), &running));
     ASSERT_TRUE(client_->AddTask(NewTask("/test/bytes?n=1"), &queued));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return sim_.RequestCount() == 1; }));
-    const uint64_t start = GetTickCount64();
     HttpClient::DestroyInstance();
-    EXPECT_LT(GetTickCount64() - start, 10000u);  // far below the two-minute block limit
-    testsupport::WaitUntil([] { return false; }, 200);
+    // The client hung up while the server still held the body back.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return sim_.Events().size() == 1; }));
+    EXPECT_EQ(sim_.Events()[0]["token"].asString(), "abort");
+    EXPECT_EQ(sim_.Events()[0]["event"].asString(), "client_closed");
     EXPECT_EQ(running.calls() + queued.calls(), 0);
     EXPECT_EQ(StagingFilesLeft(), 0u);
+    EXPECT_EQ(sim_.RequestCount(), 1u);  // the queued task never ran
 }
 
 TEST_F(HttpClientTest, RequestsGoThroughTheProxyOfTheEnvironment) {

@@ -48,6 +48,12 @@ TEST(ListenerCountParse, RepliesGiveTheirResultsInOrder) {
          true,
          {{2, 8}},
          nullptr},
+        // A key must be an integer: 7.0 and 7.5 are reals, skipped like a text key.
+        {R"({"program_info_list": [{"channel_key": 7.0, "listener_count": 1}, {"channel_key": 7.5, "listener_count": 1},
+                                  {"channel_key": 3000000000, "listener_count": 1}, {"channel_key": 8, "listener_count": 2}]})",
+         true,
+         {{2, 8}},
+         nullptr},
         {R"({"program_info_list": [{"channel_key": 7, "listener_count": "1"}, {"channel_key": 9}]})",
          true,
          {},
@@ -133,12 +139,13 @@ TEST(ListenerCountWorker, StopDropsWhatIsQueuedAndMayStartAgain) {
 // A window that takes the posted results, as the main window does.
 struct CountsWindow : IWindowProc {
     LRESULT WindowProc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) override {
-        if (msg == WM_LISTENER_COUNTS && wParam != 0) {
-            std::unique_ptr<ListenerCountResults> results(ListenerCountPoster::Take(wParam));
-            received.push_back({static_cast<int>(lParam), *results});
+        if (msg == WM_LISTENER_COUNTS) {
+            if (std::unique_ptr<ListenerCountResults> results = poster->Take(wParam))
+                received.push_back({static_cast<int>(lParam), *results});
         }
         return 0;
     }
+    ListenerCountPoster* poster = nullptr;
     std::vector<std::pair<int, ListenerCountResults>> received;
 };
 
@@ -146,6 +153,7 @@ TEST(ListenerCountPoster, TheWindowGetsItsOwnCopyAfterTheWorkerFreedTheResults) 
     CountsWindow window;
     HWND hwnd = CreateMessageWindow(&window);
     ListenerCountPoster poster(hwnd);
+    window.poster = &poster;
     GetListenerCountHandler& handler = GetListenerCountHandler::Instance();
     handler.SetReceiver(&poster);
     handler.Start();
@@ -155,9 +163,28 @@ TEST(ListenerCountPoster, TheWindowGetsItsOwnCopyAfterTheWorkerFreedTheResults) 
     GetListenerCountHandler::DestroyInstance();
     EXPECT_EQ(window.received[0].first, 2000042);
     EXPECT_EQ(window.received[0].second, (ListenerCountResults{{7, 1}, {8, 2}}));
+    EXPECT_EQ(poster.Outstanding(), 0u);
+    // A value the poster never posted (or already handed over) gives nothing.
+    EXPECT_EQ(poster.Take(0), nullptr);
+    EXPECT_EQ(poster.Take(12345), nullptr);
     DestroyWindow(hwnd);
-    // Posting to a window that is gone frees the copy at once (the sanitizer build checks this).
+    // Posting to a window that is gone keeps nothing.
     poster.OnListenerCounts(1, {{1, 1}});
+    EXPECT_EQ(poster.Outstanding(), 0u);
+}
+
+TEST(ListenerCountPoster, ResultsStillQueuedWhenTheWindowGoesAreFreedWithThePoster) {
+    CountsWindow window;
+    HWND hwnd = CreateMessageWindow(&window);
+    {
+        ListenerCountPoster poster(hwnd);
+        window.poster = &poster;
+        poster.OnListenerCounts(7, {{3, 4}});  // nothing pumps: 5046 stays queued
+        EXPECT_EQ(poster.Outstanding(), 1u);
+        DestroyWindow(hwnd);  // the queued 5046 goes with the window, unhandled
+        EXPECT_EQ(poster.Outstanding(), 1u);
+    }  // the poster frees the copy (the sanitizer build reports it otherwise)
+    EXPECT_TRUE(window.received.empty());
 }
 
 TEST(ListenerCountRequest, KindsByCatalogueGroup) {

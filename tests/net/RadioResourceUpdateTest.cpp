@@ -3,6 +3,7 @@
 // broken package leaving the catalogue, the stored version and the temporary folder as they were.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <mutex>
@@ -61,13 +62,16 @@ TEST(RadioResourceVersion, UnscramblingSwapsNibblesThenAppliesTheKey) {
         GetAllRadioResourceHandler::UnscrambleFile(Utf8ToUtf16(dir + "/missing"), Utf8ToUtf16(dir + "/o3")));
 }
 
-TEST(RadioResourceVersion, PackageFileNameKeepsToTheTemporaryFolder) {
+TEST(RadioResourceVersion, PackageFileNameKeepsToItsFolder) {
     RadioResourceVersionInfo info;
     info.version = "1.2.3";
     info.hash = "ab12";
-    EXPECT_EQ(RadioResourceUpdate::PackageFilePath(info), TempFilePath(u"Package_ab12_1.2.3.bin"));
+    EXPECT_EQ(RadioResourceUpdate::PackageFilePath(info, u"/w"), u"/w/Package_ab12_1.2.3.bin");
     info.hash = "../../etc/x";
-    EXPECT_EQ(RadioResourceUpdate::PackageFilePath(info), TempFilePath(u"Package_.._.._etc_x_1.2.3.bin"));
+    EXPECT_EQ(RadioResourceUpdate::PackageFilePath(info, u"/w"), u"/w/Package_.._.._etc_x_1.2.3.bin");
+    EXPECT_EQ(RadioResourceUpdate::PackageFilePath(info, u""), u"");
+    info.hash = std::string(300, 'a');  // cut to 128 units, still within 259
+    EXPECT_EQ(RadioResourceUpdate::PackageFilePath(info, u"/w").size(), 3 + 8 + 128 + 1 + 5 + 4u);
 }
 
 // Writes a package folder of `stations` stations of location 42 (UTF-16LE, first line skipped).
@@ -164,7 +168,6 @@ protected:
     void ImportFixture(int stations) {
         const std::string dir = testsupport::MakeTempDir("fixture");
         WritePackageFolder(dir, stations);
-        main_.store.QueueCatalogueDelete();
         main_.store.ImportPackageFolder(Utf8ToUtf16(dir));
         ASSERT_EQ(Stations(), stations);
     }
@@ -174,7 +177,7 @@ protected:
         for (const auto& e : std::filesystem::directory_iterator(NativePath(TempFilePath()))) {
             const std::string name = e.path().filename().string();
             if (name.rfind("Package_", 0) == 0 || name.rfind("radio_resource", 0) == 0 ||
-                name.rfind("TFR", 0) == 0 || name == "escaped.txt") {
+                name.rfind("TFR", 0) == 0 || name.rfind("loxanradio-", 0) == 0 || name == "escaped.txt") {
                 found.push_back(name);
             }
         }
@@ -216,6 +219,57 @@ TEST_F(UpdateFlowTest, NewVersionDownloadsOnceAndIsImported) {
     EXPECT_EQ(Requests("/api/package/"), 2u);
     EXPECT_EQ(Requests("/package/"), 1u);
     EXPECT_EQ(main_.offers, 1);
+}
+
+TEST_F(UpdateFlowTest, AnImportTheDatabaseRefusesChangesNothingAndIsTriedAgain) {
+    ImportFixture(2);
+    SqlWriteQueue::Instance().SetBusyTimeout(20);
+    {
+        // Another writer holds the database while the downloaded package is imported.
+        CppSQLite3DB other;
+        other.Open(DatabasePath());
+        other.Execute(std::string("begin immediate transaction;"));
+        RunUpdate();
+        EXPECT_EQ(main_.ready, 1);
+        EXPECT_EQ(main_.refreshes, 0);
+        EXPECT_EQ(CConfig::Instance().Version, 0);
+        EXPECT_TRUE(Leftovers().empty());
+        other.Execute(std::string("commit transaction;"));
+    }
+    EXPECT_EQ(Stations(), 2);
+    EXPECT_EQ(StoredVersion(), 0);
+
+    // The next start downloads the package again and imports it.
+    LoadConfig(1);
+    RunUpdate();
+    EXPECT_EQ(main_.refreshes, 1);
+    EXPECT_EQ(Stations(), 3);
+    EXPECT_EQ(StoredVersion(), 1050627);
+}
+
+TEST_F(UpdateFlowTest, LinksPlantedInTheSharedTemporaryFolderAreNeverFollowed) {
+    // Another account's links under the names a download once used in the shared folder.
+    const std::string tmp = NativePath(TempFilePath());
+    const std::string victim = testsupport::MakeTempDir("victim");
+    testsupport::WriteFile(victim + "/file", "precious");
+    for (const char* name : {"radio_resource.zip", "Package_h_1.2.3.bin"})
+        ASSERT_EQ(symlink((victim + "/file").c_str(), (tmp + name).c_str()), 0);
+    ASSERT_EQ(symlink(victim.c_str(), (tmp + "radio_resource").c_str()), 0);
+    ASSERT_TRUE(sim_.Configure(R"({"hash": "h"})"));
+    RunUpdate();
+    EXPECT_EQ(Stations(), 3);
+    EXPECT_EQ(testsupport::ReadFile(victim + "/file"), "precious");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(victim), std::filesystem::directory_iterator()), 1);
+    for (const char* name : {"radio_resource.zip", "Package_h_1.2.3.bin", "radio_resource"})
+        EXPECT_EQ(unlink((tmp + name).c_str()), 0) << name;  // still the planted links
+    LoadConfig(0);  // the direct request as well
+    ImportFixture(1);
+    ASSERT_EQ(symlink((victim + "/file").c_str(), (tmp + "radio_resource.zip").c_str()), 0);
+    RunUpdate();
+    EXPECT_EQ(Stations(), 3);
+    EXPECT_EQ(testsupport::ReadFile(victim + "/file"), "precious");
+    unlink((tmp + "radio_resource.zip").c_str());
+    EXPECT_TRUE(Leftovers().empty());
 }
 
 TEST_F(UpdateFlowTest, RepliesThatStartNoDownload) {

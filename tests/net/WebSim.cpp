@@ -98,13 +98,30 @@ bool WebSim::Configure(const std::string& json) {
     return Fetch(Url("/_sim/config"), json, nullptr, true) == 200;
 }
 
-Json::Value WebSim::Log() {
+namespace {
+
+Json::Value FetchList(const std::string& url) {
     std::string body;
-    Json::Value log(Json::arrayValue);
-    if (Fetch(Url("/_sim/log"), "", &body, false) != 200) return log;
+    Json::Value list(Json::arrayValue);
+    if (Fetch(url, "", &body, false) != 200) return list;
     std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
-    reader->parse(body.data(), body.data() + body.size(), &log, nullptr);
-    return log;
+    reader->parse(body.data(), body.data() + body.size(), &list, nullptr);
+    return list;
+}
+
+}  // namespace
+
+Json::Value WebSim::Log() {
+    return FetchList(Url("/_sim/log"));
+}
+
+Json::Value WebSim::Events() {
+    return FetchList(Url("/_sim/events"));
+}
+
+bool WebSim::Release(const std::string& token) {
+    std::string body;
+    return Fetch(Url("/_sim/release?token=" + token), "", &body, false) == 200;
 }
 
 }  // namespace nettest

@@ -28,6 +28,10 @@ public:
     // The requests received so far (control requests excluded), oldest first.
     Json::Value Log();
     size_t RequestCount() { return Log().size(); }
+    // What the misbehaving endpoints noted, oldest first ({"token", "event"} objects).
+    Json::Value Events();
+    // Lets the body held by /test/hold?token=`token` go on.
+    bool Release(const std::string& token);
 
 private:
     pid_t pid_ = -1;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -27,11 +28,27 @@ TEST(Paths, FoldersFollowTheEnvironment) {
     setenv("APPDATA", saved.c_str(), 1);
 }
 
+TEST(Paths, PrivateTempFoldersAreFreshAndOnlyOurs) {
+    const std::u16string tmp = FromNativePath(getenv("TMPDIR"));
+    const std::u16string a = MakePrivateTempFolder(u"lx-own-");
+    const std::u16string b = MakePrivateTempFolder(u"lx-own-");
+    ASSERT_FALSE(a.empty());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(ParentPath(a), tmp);
+    EXPECT_EQ(FileNameOf(a).rfind(u"lx-own-", 0), 0u);
+    struct stat st;
+    ASSERT_EQ(lstat(NativePath(a).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, geteuid());
+    RemoveDirectoryTree(a);
+    RemoveDirectoryTree(b);
+}
+
 TEST(Paths, TempFilePathIsEmptyWhenTheFolderCannotBeRead) {
     const std::string saved = getenv("TMPDIR");
     const std::u16string tmp = FromNativePath(saved);
     EXPECT_EQ(TempFilePath(u"radio_resource.zip"), tmp + u"/radio_resource.zip");
-    EXPECT_EQ(TempPackageFolder(), tmp + u"/radio_resource");
     setenv("TMPDIR", (saved + "/does-not-exist").c_str(), 1);
     EXPECT_EQ(TempFilePath(u"x"), u"");
     EXPECT_EQ(TempFilePath(), u"");
