@@ -708,7 +708,9 @@ bool Session::EnsureOutput(int sampleRate, int channels) {
 }
 
 bool Session::SpliceNewConnection() {
-    if (abort_ || Clock::now() - connectedAt_ < config_.spliceAfter) return false;
+    // Only while sound comes out: once the buffer has run dry the listener hears the gap anyway,
+    // and the program's own reconnecting takes over.
+    if (abort_ || !ring_->Running() || Clock::now() - connectedAt_ < config_.spliceAfter) return false;
     const int64_t buffered = static_cast<int64_t>(ring_->FillFrames());
     if (buffered <= 0) return false;
     // The new connection must answer while the buffered sound lasts (at least 2 s are allowed).
@@ -828,7 +830,9 @@ void Session::ClockMain() {
 
 bool Session::ReadyToPlay(AudioRing& ring, Clock::time_point now) {
     const int64_t fill = static_cast<int64_t>(ring.FillFrames());
-    if (ring.Eof()) return fill > 0;
+    // At the end of the input what is left plays, except the crumbs a live stream leaves after it
+    // had already run dry: "playing" for a moment would only hide that the station broke.
+    if (ring.Eof()) return fill > 0 && !(live_ && everPlayed_ && fill < ring.SampleRate() / kFastStartDivisor);
     if (fill >= std::max<int64_t>(targetFrames_, 1)) return true;
     if (everPlayed_ || !live_) return false;
     // The first start of a live stream: once the burst a server sends on connect is in (the fill
@@ -878,14 +882,14 @@ void Session::ClockLoop() {
         const auto now = Clock::now();
         if (phase_ == Phase::Buffering) {
             const int64_t fill = static_cast<int64_t>(ring.FillFrames());
-            if (ring.Eof() && fill == 0) {
-                // The source ended before (more) sound came: there is nothing to play.
+            const bool ready = ReadyToPlay(ring, now);
+            if (ring.Eof() && !ready) {
+                // The source ended before (enough) sound came: there is nothing to play.
                 phase_ = Phase::Ended;
                 notifier.PostState(gen, LXSTATE_ENDED);
                 if (config_.device) config_.device->Detach(gen);
                 continue;
             }
-            const bool ready = ReadyToPlay(ring, now);
             int percent = targetFrames_ > 0 ? static_cast<int>(std::min<int64_t>(100, fill * 100 / targetFrames_)) : 100;
             percent = ready ? 100 : std::min(percent, 99);
             if (percent != lastPercent) {

@@ -363,16 +363,16 @@ int CMedia::MeasureSpeed(TreeNode* item, const std::u16string& address) {
         std::lock_guard<std::mutex> lock(lib_mutex_);
         measure = measure_;
     }
-    const uint64_t cancels = cancel_count_;
+    if (measure_cancelled_) return -1;
     const int ms = measure ? measure(address.c_str()) : -1;
-    if (cancels != cancel_count_) return -1;  // cut short: no result to store
+    if (measure_cancelled_) return -1;  // cut short: no result to store
     SendMessage(notify_, WM_LX_SPEED_MEASURED, static_cast<WPARAM>(static_cast<intptr_t>(ms)),
                 reinterpret_cast<LPARAM>(item));
     return ms;
 }
 
 void CMedia::CancelMeasurements() {
-    ++cancel_count_;
+    measure_cancelled_ = true;
     LXCancelStreamMeasurementsFn cancel;
     {
         std::lock_guard<std::mutex> lock(lib_mutex_);

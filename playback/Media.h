@@ -121,9 +121,10 @@ public:
     bool IsRecording() const { return recording_; }
     // Speed-test worker: the connect time of `address` in ms (or -1), sent as 5050 with `item`.
     int MeasureSpeed(TreeNode* item, const std::u16string& address);
-    // Any thread: a MeasureSpeed running now returns -1 at once without sending 5050 (the speed
-    // test is being stopped).
+    // Any thread: a MeasureSpeed running now returns -1 at once without sending 5050, and so do
+    // later ones until AllowMeasurements (the speed test is being stopped).
     void CancelMeasurements();
+    void AllowMeasurements() { measure_cancelled_ = false; }
     // Passes the proxy to the engine; remembered and applied again when the engine is created.
     LXRESULT SetProxy(const std::u16string& text, int type, int enabled);
     LXRESULT StopRecordForRecognition();
@@ -176,5 +177,5 @@ private:
     LXMeasureStreamSpeedFn measure_ = nullptr;
     LXCancelStreamMeasurementsFn cancel_ = nullptr;
     RecordEnd record_end_;
-    std::atomic<uint64_t> cancel_count_{0};  // CancelMeasurements calls, read by the worker
+    std::atomic<bool> measure_cancelled_{false};  // until AllowMeasurements; read by the worker
 };

@@ -682,6 +682,7 @@ void CPlayStateLogic::StartSpeedTest() {
         speed_entries_ = std::move(entries);
     }
     speed_idle_ = false;
+    media_.AllowMeasurements();
     views_.speedTest->ShowSpeedTest(true);
     speed_running_ = true;
     speed_worker_ = std::thread(&CPlayStateLogic::SpeedWorker, this);

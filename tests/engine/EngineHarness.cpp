@@ -5,20 +5,26 @@
 #include <thread>
 
 #include "EngineText.h"
+#include "PlayerEngine.h"
 
 namespace enginetest {
 
 std::string ToUtf8(const std::u16string& s) { return lxengine::ToUtf8(s); }
 std::u16string ToUtf16(const std::string& s) { return lxengine::ToUtf16(s); }
 
-EngineHarness::EngineHarness(int bufferSeconds) {
+EngineHarness::EngineHarness(int bufferSeconds, int output, bool core) {
     const LXNotifyTarget target{&EngineHarness::Post, this};
-    CreatePlayerEngine(&engine_, &target);
+    if (core) {
+        core_ = new lxengine::PlayerEngine(target);
+        engine_ = core_;
+    } else {
+        CreatePlayerEngine(&engine_, &target);
+    }
     IPlayerOption* options = nullptr;
     if (engine_ != nullptr && engine_->QueryInterface(IID_IPlayerOption, reinterpret_cast<void**>(&options)) == LX_OK) {
         options->SetOption(LXOPTION_SPECTRUM, 1);
         options->SetOption(LXOPTION_BUFFER_TIME, bufferSeconds);
-        options->SetOption(LXOPTION_AUDIO_OUTPUT, LXOUTPUT_NULL);
+        options->SetOption(LXOPTION_AUDIO_OUTPUT, output);
         options->Release();
     }
 }

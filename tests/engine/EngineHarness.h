@@ -12,6 +12,10 @@
 
 #include "LXPlayer.h"
 
+namespace lxengine {
+class PlayerEngine;
+}
+
 namespace enginetest {
 
 struct Note {
@@ -24,12 +28,15 @@ struct Note {
 
 class EngineHarness {
 public:
-    // Null output, the given buffer time, spectrum on.
-    explicit EngineHarness(int bufferSeconds = 0);
+    // The given buffer time and output (null by default), spectrum on. `core`: the engine object
+    // is made here directly (not through the library's export), so that Core() reaches its
+    // test accessors.
+    explicit EngineHarness(int bufferSeconds = 0, int output = LXOUTPUT_NULL, bool core = false);
     ~EngineHarness();
 
     IPlayerEngine* operator->() const { return engine_; }
     IPlayerEngine* Engine() const { return engine_; }
+    lxengine::PlayerEngine* Core() const { return core_; }
     bool SetProxy(const std::u16string& text, int type);
 
     std::vector<Note> Notes() const;
@@ -45,6 +52,7 @@ private:
     static bool Post(void* self, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
     IPlayerEngine* engine_ = nullptr;
+    lxengine::PlayerEngine* core_ = nullptr;
     mutable std::mutex mutex_;
     std::vector<Note> notes_;  // guarded by mutex_
 };

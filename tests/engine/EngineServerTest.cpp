@@ -42,6 +42,42 @@ std::string Tone(const std::string& name, double seconds, const std::string& cod
 
 std::string Mp3Tone() { return Tone("tone.mp3", 3, "-c:a libmp3lame -b:a 128k"); }
 
+// 12 s of a rising tone: every MP3 frame differs, so a frame shows where in the stream it was.
+std::string Mp3Chirp() {
+    const std::string path = testsupport::TempRoot() + "/chirp.mp3";
+    if (Slurp(path).empty()) {
+        EXPECT_EQ(Run("ffmpeg -nostdin -loglevel error -y -f lavfi -i 'aevalsrc=0.5*sin(2*PI*(300+60*t)*t):s=44100:d=12' "
+                      "-c:a libmp3lame -b:a 128k '" + path + "'"), 0);
+    }
+    return path;
+}
+
+// The offsets of the MP3 frames of `data` (from the first frame header on).
+std::vector<size_t> Mp3Frames(const std::string& data) {
+    std::vector<size_t> frames;
+    lxengine::Recorder::Mp3Header header;
+    size_t at = 0;
+    while (at + 4 <= data.size()) {
+        if (!lxengine::Recorder::ParseMp3Header(reinterpret_cast<const uint8_t*>(data.data() + at), data.size() - at, &header)) {
+            ++at;
+            continue;
+        }
+        frames.push_back(at);
+        at += static_cast<size_t>(header.frameBytes);
+    }
+    return frames;
+}
+
+// The index of `frame` among the frames of `source` (-1 when it is not one of them).
+long FrameIndex(const std::string& source, const std::vector<size_t>& sourceFrames, const std::string& frame) {
+    for (size_t i = 0; i < sourceFrames.size(); ++i) {
+        if (source.compare(sourceFrames[i], frame.size(), frame) == 0) return static_cast<long>(i);
+    }
+    return -1;
+}
+
+constexpr double kMp3FrameSeconds = 1152.0 / 44100;
+
 int64_t PositionOf(const Note& n) { return static_cast<int64_t>(n.wParam); }
 
 // Duration of a media file in seconds as ffprobe reads it (decoding it all).
@@ -212,7 +248,8 @@ TEST(EngineNetworkTest, LiveIcyStreamBuffersPlaysAndDecodesTheTitle) {
     const auto states = h.States();
     EXPECT_EQ(std::vector<int>(states.begin(), states.begin() + 4), (std::vector<int>{7, 4, 10, 1}));
     const auto buffers = h.Buffers();
-    ASSERT_GE(buffers.size(), 5u);  // two seconds of filling at real time
+    // Filling at real time from a small burst; playing starts with half a second of the two.
+    ASSERT_GE(buffers.size(), 2u);
     EXPECT_TRUE(std::is_sorted(buffers.begin(), buffers.end()));
     EXPECT_LT(buffers.front(), 50);
     EXPECT_EQ(buffers.back(), 100);
@@ -560,4 +597,214 @@ TEST(LxPlayTest, PrintsJsonLinesAndExitsWithTheDocumentedCodes) {
     EXPECT_EQ(run("--ao null --seconds 1 '" + Mp3Tone() + "'", &out), 0);
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 2900);
     EXPECT_EQ(out.find("\"event\": \"state\", \"value\": 5}"), std::string::npos) << out;  // ended by --seconds
+}
+
+// ---------------------------------------------------------------------------------------------
+// The sound device is handed from source to source
+
+TEST(EngineDeviceTest, AOneDeviceDriverPlaysAgainAfterEveryOpenAndStop) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);  // allows one open device per process
+    HttpTestServer server;
+    server.AddIcyStream("/live", Slurp(Mp3Tone()), "audio/mpeg", 4000, "T", 16000, 64000);
+    const std::u16string live = ToUtf16(server.Url("/live"));
+    const std::u16string file = ToUtf16(Mp3Tone());
+    EngineHarness h(0, LXOUTPUT_DEVICE, true);
+    // Next/previous between files and a reconnect, each waiting for sound.
+    for (const std::u16string* address : {&file, &file, &live, &live}) {
+        h.Clear();
+        h->Open(address->c_str(), 0);
+        h->Play();
+        ASSERT_TRUE(h.WaitState(LXSTATE_PLAYING, 8000)) << ToUtf8(*address);
+    }
+    // Opens while the previous session is still closing, 200 times in a row (files, so that the
+    // test server's threads are not all held by abandoned connections).
+    h.Clear();
+    for (int i = 0; i < 200; ++i) {
+        h->Open(file.c_str(), 0);
+        h->Play();
+        if (i % 50 == 25) h->Stop();
+    }
+    const bool played = testsupport::WaitUntil([&] { return !h.States().empty() && h.States().back() == LXSTATE_PLAYING; }, 8000);
+    const auto states = h.States();
+    ASSERT_TRUE(played) << ::testing::PrintToString(std::vector<int>(states.end() - std::min<size_t>(states.size(), 12), states.end()));
+    EXPECT_EQ(std::count(states.begin(), states.end(), LXSTATE_OUTPUT_FAILED), 0);
+    EXPECT_TRUE(h.Core()->DeviceOpen());
+    h->Stop();  // the device is given back at Stop
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return !h.Core()->DeviceOpen(); }, 2000));
+}
+
+TEST(EngineDeviceTest, ADeviceThatCannotOpenGivesState9WithTheDriversWords) {
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    EngineHarness h(0, LXOUTPUT_DEVICE);
+    h->Open(ToUtf16(Mp3Tone()).c_str(), 0);
+    h->Play();
+    ASSERT_TRUE(h.WaitState(LXSTATE_OUTPUT_FAILED, 8000));
+    char16_t text[256] = {};
+    EXPECT_GT(h->GetErrorText(text, 256), 0);
+    EXPECT_NE(ToUtf8(text).find("no-such-driver"), std::string::npos) << ToUtf8(text);
+    std::string out;
+    FILE* p = popen(("SDL_AUDIODRIVER=no-such-driver " + testsupport::BinDir() + "/lxplay --buffer 0 '" + Mp3Tone() +
+                     "' 2>/dev/null").c_str(), "r");
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    EXPECT_EQ(WEXITSTATUS(pclose(p)), 1);
+    EXPECT_NE(out.find("\"event\": \"error\", \"value\": \""), std::string::npos) << out;
+    EXPECT_NE(out.find("no-such-driver"), std::string::npos) << out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// "Playing" only with sound
+
+TEST(EngineBufferingTest, AStreamThatEndsWhileBufferingEndsWithoutPlaying) {
+    HttpTestServer server;
+    // One second at once, then nothing (the buffer runs dry and re-buffers), then the drop.
+    server.AddStallingStream("/stall", Slurp(Mp3Tone()), "audio/mpeg", 16000, 2500);
+    EngineHarness h(1);
+    h->Open(ToUtf16(server.Url("/stall")).c_str(), 0);
+    h->Play();
+    ASSERT_TRUE(h.WaitState(LXSTATE_ENDED, 10000));
+    const auto states = h.States();
+    EXPECT_EQ(states, (std::vector<int>{7, 4, 10, 1, 10, 5}));
+}
+
+TEST(EngineBufferingTest, ALiveStreamStartsOnceTheServersBurstIsInAndRebuffersFully) {
+    HttpTestServer server;
+    // A 2 s burst, then real time: with 5 s to buffer, playing starts after the burst.
+    server.AddIcyStream("/live", Slurp(Mp3Tone()), "audio/mpeg", 4000, "T", 16000, 32000);
+    EngineHarness h(5);
+    const auto start = Clock::now();
+    h->Open(ToUtf16(server.Url("/live")).c_str(), 0);
+    h->Play();
+    ASSERT_TRUE(h.WaitState(LXSTATE_PLAYING, 8000));
+    // Without the early start it would take the 3 s of real time the server needs for the rest.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 2500);
+    EXPECT_EQ(h.Buffers().back(), 100);
+    int64_t position = 0;
+    h->GetPosition(&position);
+    EXPECT_GE(position, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Recording what is heard
+
+TEST(EngineRecordTest, ARecordingHoldsWhatWasHeardFromStartToStop) {
+    const std::string source = Slurp(Mp3Chirp());
+    const std::vector<size_t> sourceFrames = Mp3Frames(source);
+    ASSERT_GT(sourceFrames.size(), 400u);
+    HttpTestServer server;
+    // A 4 s burst: the decoder runs 4 s ahead of what is heard.
+    server.AddIcyStream("/live", source, "audio/mpeg", 8000, "T", 16000, 64000);
+    EngineHarness h(5);
+    h->Open(ToUtf16(server.Url("/live")).c_str(), 0);
+    h->Play();
+    ASSERT_TRUE(h.WaitState(LXSTATE_PLAYING, 8000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const std::string out = testsupport::TempRoot() + "/heard.mp3";
+    int64_t from = 0, to = 0;
+    h->GetPosition(&from);
+    ASSERT_GE(h->StartRecord(ToUtf16(out).c_str(), 0, nullptr, LXRECORD_MP3, 0), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    h->GetPosition(&to);
+    ASSERT_EQ(h->StopRecord(false), LX_OK);
+
+    const std::string recorded = Slurp(out);
+    const std::vector<size_t> frames = Mp3Frames(recorded);
+    ASSERT_GT(frames.size(), 20u);
+    lxengine::Recorder::Mp3Header first;
+    ASSERT_TRUE(lxengine::Recorder::ParseMp3Header(reinterpret_cast<const uint8_t*>(recorded.data()), recorded.size(), &first));
+    const long index = FrameIndex(source, sourceFrames, recorded.substr(0, static_cast<size_t>(first.frameBytes)));
+    ASSERT_GE(index, 0);
+    // The file starts where the listener was (the source's first frame is its header frame)...
+    EXPECT_NEAR((index - 1) * kMp3FrameSeconds, from / 1e7, 0.15);
+    // ...and holds what was heard until the stop.
+    EXPECT_NEAR(frames.size() * kMp3FrameSeconds, (to - from) / 1e7, 0.1);
+}
+
+TEST(EngineRecordTest, ARecordingGoesOnIntoTheSameFileAcrossAReconnect) {
+    HttpTestServer server;
+    server.AddIcyStream("/live", Slurp(Mp3Chirp()), "audio/mpeg", 8000, "T", 16000, 16000);
+    const std::u16string url = ToUtf16(server.Url("/live"));
+    EngineHarness h(1);
+    h->Open(url.c_str(), 0);
+    h->Play();
+    ASSERT_TRUE(h.WaitState(LXSTATE_PLAYING, 8000));
+    const std::string out = testsupport::TempRoot() + "/across.mp3";
+    Callback callback;
+    ASSERT_GE(h->StartRecord(ToUtf16(out).c_str(), 0, &callback, LXRECORD_MP3, 0), 0);
+    int64_t first = 0, second = 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    h->GetPosition(&first);
+    h.Clear();
+    h->Open(url.c_str(), 0);  // what the program does to reconnect
+    h->Play();
+    ASSERT_TRUE(h.WaitState(LXSTATE_PLAYING, 8000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    h->GetPosition(&second);
+    ASSERT_EQ(h->StopRecord(false), LX_OK);
+    EXPECT_EQ(callback.Finals(), 0);
+    EXPECT_NEAR(ProbeSeconds(out), (first + second) / 1e7, 0.25);
+}
+
+TEST(EngineRecordTest, AFullDiskEndsTheRecordingWithATraceNamingTheFile) {
+    HttpTestServer server;
+    server.AddIcyStream("/live", Slurp(Mp3Tone()), "audio/mpeg", 8000, "T", 16000, 16000);
+    const std::string out = testsupport::TempRoot() + "/full.mp3";
+    const std::string err = testsupport::TempRoot() + "/full.err";
+    // A file size limit of 20 KiB stands in for a disk that fills (1.3 s at 128 kbit/s).
+    const std::string cmd = "trap '' XFSZ; ulimit -f 40; LOXANRADIO_TRACE=1 " + testsupport::BinDir() +
+                            "/lxplay --ao null --buffer 0 --seconds 4 --record '" + out + "' '" + server.Url("/live") +
+                            "' 2>'" + err + "'";
+    FILE* p = popen(cmd.c_str(), "r");
+    std::string lines;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) lines.append(buf, n);
+    pclose(p);
+    EXPECT_NE(lines.find("\"status\": \"failed\""), std::string::npos) << lines;
+    const std::string trace = Slurp(err);
+    EXPECT_NE(trace.find("recording to " + out + " failed: File too large"), std::string::npos) << trace;
+    EXPECT_LE(Slurp(out).size(), 20480u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A dropped live stream is spliced
+
+TEST(EngineSpliceTest, AStationThatDropsItsListenersIsReconnectedWithoutAGapOrARepeat) {
+    IcecastServer icecast(Mp3Chirp());
+    ASSERT_TRUE(icecast.Ready());
+    const std::string source = Slurp(Mp3Chirp());
+    const std::vector<size_t> sourceFrames = Mp3Frames(source);
+    EngineHarness h(5, LXOUTPUT_NULL, true);
+    h->Open(ToUtf16(icecast.Url("/mp3")).c_str(), 0);
+    h->Play();
+    ASSERT_TRUE(h.WaitState(LXSTATE_PLAYING, 8000));
+    const std::string out = testsupport::TempRoot() + "/spliced.mp3";
+    ASSERT_GE(h->StartRecord(ToUtf16(out).c_str(), 0, nullptr, LXRECORD_MP3, 0), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const size_t before = h.States().size();
+    ASSERT_EQ(icecast.KickListeners("/mp3"), 1);
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return h.Core()->Splices() == 1; }, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_EQ(h->StopRecord(false), LX_OK);
+    // No state at all: the listener never noticed.
+    EXPECT_EQ(h.States().size(), before);
+    // The recording runs through the splice frame after frame: nothing missing, nothing twice.
+    const std::string recorded = Slurp(out);
+    const std::vector<size_t> frames = Mp3Frames(recorded);
+    ASSERT_GT(frames.size(), 80u);
+    long previous = -1;
+    int seams = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const size_t end = i + 1 < frames.size() ? frames[i + 1] : recorded.size();
+        const long index = FrameIndex(source, sourceFrames, recorded.substr(frames[i], end - frames[i]));
+        ASSERT_GE(index, 0) << "frame " << i;
+        if (previous >= 0 && index != previous + 1) {
+            ++seams;
+            // Only the loop of the source may break the sequence.
+            EXPECT_EQ(index, 1) << "frame " << i << " follows " << previous;
+        }
+        previous = index;
+    }
+    EXPECT_LE(seams, 1);
 }

@@ -209,6 +209,25 @@ void HttpTestServer::AddIcyStream(const std::string& path, const std::string& bo
     });
 }
 
+void HttpTestServer::AddStallingStream(const std::string& path, const std::string& body, const std::string& contentType,
+                                       size_t burst, int stallMs) {
+    server_->Get(path, [=, this](const httplib::Request&, httplib::Response& res) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++hits_[path];
+        }
+        auto sent = std::make_shared<bool>(false);
+        res.set_chunked_content_provider(contentType, [=, this](size_t, httplib::DataSink& sink) {
+            if (*sent) {
+                for (int waited = 0; waited < stallMs && !stopping_; waited += 10) std::this_thread::sleep_for(10ms);
+                return false;  // drop: no final chunk
+            }
+            *sent = true;
+            return sink.write(body.data(), std::min(burst, body.size()));
+        });
+    });
+}
+
 void HttpTestServer::AddDroppingStream(const std::string& path, const std::string& body, const std::string& contentType,
                                        size_t bytes, int bytesPerSecond) {
     server_->Get(path, [=, this](const httplib::Request&, httplib::Response& res) {
@@ -336,6 +355,27 @@ bool IcecastServer::SetTitle(const std::string& mount, const std::string& titleU
     }
     return Run("curl -s -f -o /dev/null -u admin:adminpass '" + Url("/admin/metadata") + "?mount=" + mount +
                "&mode=updinfo&charset=UTF-8&song=" + encoded + "'") == 0;
+}
+
+int IcecastServer::KickListeners(const std::string& mount) {
+    const std::string list = "curl -s -f -u admin:adminpass '" + Url("/admin/listclients") + "?mount=" + mount + "'";
+    FILE* p = popen(list.c_str(), "r");
+    if (p == nullptr) return 0;
+    std::string xml;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) xml.append(buf, n);
+    pclose(p);
+    int kicked = 0;
+    const std::string tag = "<ID>";
+    for (size_t at = xml.find(tag); at != std::string::npos; at = xml.find(tag, at + 1)) {
+        const std::string id = xml.substr(at + tag.size(), xml.find('<', at + tag.size()) - at - tag.size());
+        if (Run("curl -s -f -o /dev/null -u admin:adminpass '" + Url("/admin/killclient") + "?mount=" + mount +
+                "&id=" + id + "'") == 0) {
+            ++kicked;
+        }
+    }
+    return kicked;
 }
 
 // ---------------------------------------------------------------------------------------------

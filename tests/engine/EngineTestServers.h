@@ -62,6 +62,9 @@ public:
     // Sends `bytes` of `body` at `bytesPerSecond` and then drops the connection.
     void AddDroppingStream(const std::string& path, const std::string& body, const std::string& contentType,
                            size_t bytes, int bytesPerSecond);
+    // Sends the first `burst` bytes of `body` at once, then nothing for `stallMs`, then drops.
+    void AddStallingStream(const std::string& path, const std::string& body, const std::string& contentType,
+                           size_t burst, int stallMs);
     // Requests seen for `path`.
     int Hits(const std::string& path) const;
 
@@ -102,6 +105,9 @@ public:
     std::string Url(const std::string& mount) const;
     // Sets the stream title through the admin interface (UTF-8).
     bool SetTitle(const std::string& mount, const std::string& titleUtf8);
+    // Drops every listener of `mount` through the admin interface (as a station that drops its
+    // listeners does); the number dropped. The source stays, so a reconnect is answered.
+    int KickListeners(const std::string& mount);
 
 private:
     std::string dir_;
