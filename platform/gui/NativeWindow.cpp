@@ -7,6 +7,12 @@
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QImage>
@@ -25,6 +31,7 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#include "platform/gui/DragDrop.h"
 #include "platform/gui/GuiApplication.h"
 #include "platform/gui/Input.h"
 #include "platform/gui/WidgetRegistry.h"
@@ -93,6 +100,32 @@ UINT ButtonMessage(Qt::MouseButton button, int offset) {
     default: return 0;
     }
 }
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Dropped data
+
+namespace {
+class MimeDataObject final : public IDataObject {
+public:
+    explicit MimeDataObject(const QMimeData* mime) : mime_(mime) {}
+    bool HasFormat(UINT format) const override {
+        if (format == CF_HDROP) return !GetFiles().empty();
+        if (format == CF_UNICODETEXT) return mime_->hasText();
+        return false;
+    }
+    std::vector<std::u16string> GetFiles() const override {
+        std::vector<std::u16string> files;
+        for (const QUrl& url : mime_->urls()) {
+            if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdU16String());
+        }
+        return files;
+    }
+    std::u16string GetText() const override { return mime_->text().toStdU16String(); }
+
+private:
+    const QMimeData* mime_;
+};
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -208,6 +241,17 @@ protected:
         if (window_ && drag_ == Drag::None) window_->Send(WM_MOUSELEAVE, 0, 0);
     }
 
+    void dragEnterEvent(QDragEnterEvent* e) override { Dropping(e, WM_LX_DRAGENTER); }
+    void dragMoveEvent(QDragMoveEvent* e) override { Dropping(e, WM_LX_DRAGOVER); }
+    void dropEvent(QDropEvent* e) override { Dropping(e, WM_LX_DROP); }
+    void dragLeaveEvent(QDragLeaveEvent*) override {
+        if (!window_) return;
+        DWORD effect = DROPEFFECT_NONE;
+        DropNotice notice;
+        notice.effect = &effect;
+        window_->Send(WM_LX_DRAGLEAVE, 0, reinterpret_cast<LPARAM>(&notice));
+    }
+
     void keyPressEvent(QKeyEvent* e) override { Key(e, true); }
     void keyReleaseEvent(QKeyEvent* e) override { Key(e, false); }
 
@@ -277,6 +321,29 @@ private:
             return;
         }
         window_->Send(msg, flags, MakePointLParam(local.x(), local.y()));
+    }
+
+    // The procedure's effect decides: none refuses (the refusing cursor), else the matching action.
+    void Dropping(QDropEvent* e, UINT msg) {
+        if (!window_) return;
+        MimeDataObject data(e->mimeData());
+        DWORD effect = DROPEFFECT_NONE;
+        DropNotice notice;
+        notice.data = &data;
+        notice.key_state = KeyStateFlags(e->buttons(), e->modifiers());
+        const QPoint p = e->position().toPoint();
+        notice.point = {p.x(), p.y()};
+        notice.effect = &effect;
+        window_->Send(msg, 0, reinterpret_cast<LPARAM>(&notice));
+        const Qt::DropAction action = (effect & DROPEFFECT_MOVE)   ? Qt::MoveAction
+                                      : (effect & DROPEFFECT_LINK) ? Qt::LinkAction
+                                                                   : Qt::CopyAction;
+        if (effect == DROPEFFECT_NONE || !(e->possibleActions() & action)) {
+            e->ignore();
+            return;
+        }
+        e->setDropAction(action);
+        e->accept();
     }
 
     void Key(QKeyEvent* e, bool down) {
@@ -562,3 +629,5 @@ void NativeWindow::SetFocus() {
 }
 
 bool NativeWindow::HasFocus() const { return widget_->hasFocus(); }
+
+void NativeWindow::SetAcceptDrop(bool accept) { widget_->setAcceptDrops(accept); }

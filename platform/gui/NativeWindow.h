@@ -91,6 +91,9 @@ public:
     void SetFocus();
     bool HasFocus() const;
 
+    // Whether files dragged from other programs may be dropped here (platform/gui/DragDrop.h).
+    void SetAcceptDrop(bool accept);
+
 private:
     friend class NativeWindowWidget;
     LRESULT Send(UINT msg, WPARAM wParam, LPARAM lParam);

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDragEnterEvent>
 #include <QImage>
+#include <QMimeData>
+#include <QUrl>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -14,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gui/DragDrop.h"
 #include "platform/gui/GuiApplication.h"
 #include "platform/gui/Input.h"
 #include "tests/support/TestSupport.h"
@@ -225,4 +229,68 @@ TEST(QtPumpTest, OurWaitsServeQtEventsAndWakeForPostsFromOtherThreads) {
     EXPECT_TRUE(testsupport::WaitUntil([&] { return done; }, 5000));
     SetThreadPump(nullptr);
     DestroyWindow(hwnd);
+}
+
+TEST_F(NativeWindowTest, DroppedFilesReachTheProcedureWhichMayRefuse) {
+    struct DropProc final : IWindowProc {
+        DWORD answer = DROPEFFECT_COPY;
+        std::vector<UINT> msgs;
+        std::vector<std::u16string> files;
+        Point point;
+        LRESULT WindowProc(HWND, UINT msg, WPARAM, LPARAM lParam) override {
+            if (msg < WM_LX_DROP || msg > WM_LX_DRAGENTER) return 0;
+            msgs.push_back(msg);
+            auto* notice = reinterpret_cast<DropNotice*>(lParam);
+            EXPECT_EQ(*notice->effect, DROPEFFECT_NONE);
+            if (msg == WM_LX_DRAGLEAVE) return 0;
+            EXPECT_TRUE(notice->data->HasFormat(CF_HDROP));
+            files = notice->data->GetFiles();
+            point = notice->point;
+            *notice->effect = answer;
+            return 0;
+        }
+    } drop;
+    HWND h = CreateMessageWindow(&drop);
+    NativeWindow target(h);
+    target.SetTitle(u"drop-target");
+    target.SetGeometry({300, 60, 200, 100});
+    target.SetAcceptDrop(true);
+    target.Show();
+    QWidget* w = WidgetTitled("drop-target");
+    ASSERT_TRUE(w);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile("/music/a b.mp3"), QUrl("http://example.org/x.mp3"),
+                  QUrl::fromLocalFile(QString::fromUtf8("/music/电台.wma"))});
+    enum class End { Refused, Left, Dropped };
+    for (End end : {End::Refused, End::Left, End::Dropped}) {
+        const DWORD answer = end == End::Refused ? DROPEFFECT_NONE : DROPEFFECT_COPY;
+        drop.answer = answer;
+        drop.msgs.clear();
+        QDragEnterEvent enter(QPoint(20, 30), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &enter);
+        EXPECT_EQ(enter.isAccepted(), answer != DROPEFFECT_NONE);  // refused: the refusing cursor
+        EXPECT_EQ(drop.files, (std::vector<std::u16string>{u"/music/a b.mp3", u"/music/电台.wma"}));
+        EXPECT_EQ(drop.point.x, 20);
+        EXPECT_EQ(drop.point.y, 30);
+        if (end == End::Refused) {
+            EXPECT_EQ(drop.msgs, (std::vector<UINT>{WM_LX_DRAGENTER}));
+            continue;
+        }
+        if (end == End::Left) {
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(w, &leave);
+            EXPECT_EQ(drop.msgs, (std::vector<UINT>{WM_LX_DRAGENTER, WM_LX_DRAGLEAVE}));
+            continue;
+        }
+        QDragMoveEvent move(QPoint(25, 35), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+        EXPECT_TRUE(move.isAccepted());
+        QDropEvent dropped(QPointF(26, 36), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w, &dropped);
+        EXPECT_TRUE(dropped.isAccepted());
+        EXPECT_EQ(dropped.dropAction(), Qt::CopyAction);
+        EXPECT_EQ(drop.msgs, (std::vector<UINT>{WM_LX_DRAGENTER, WM_LX_DRAGOVER, WM_LX_DROP}));
+        EXPECT_EQ(drop.point.x, 26);
+    }
+    DestroyWindow(h);
 }
