@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -197,6 +198,24 @@ public:
     static Listener& Instance() {
         static Listener listener;
         return listener;
+    }
+
+    Listener() {
+        // A fork while the listener thread holds a lock would leave the child's copy locked for
+        // good; no lock is held across fork (registry before listener, as everywhere).
+        pthread_atfork(
+            [] {
+                g_registry_mutex.lock();
+                Instance().mutex_.lock();
+            },
+            [] {
+                Instance().mutex_.unlock();
+                g_registry_mutex.unlock();
+            },
+            [] {
+                Instance().mutex_.unlock();
+                g_registry_mutex.unlock();
+            });
     }
 
     void Add(uintptr_t handle, int fd) {

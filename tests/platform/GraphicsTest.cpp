@@ -151,7 +151,26 @@ TEST(GraphicsTest, EllipsisAndRotatedCaptions) {
     Surface top(40, 14);
     for (int y = 0; y < 14; ++y)
         for (int x = 0; x < 40; ++x) top.Fill({x, y, 1, 1}, s.Pixel(x, y));
-    EXPECT_LE(InkBox(top, 0xFFFFFFFF).Right(), 40);
+    const Rect line = InkBox(top, 0xFFFFFFFF);
+    ASSERT_FALSE(line.IsEmpty());
+    EXPECT_LE(line.Right(), 40);
+    // The text ends in "…": the last ink columns hold only a dot (the CJK font centres it), no cut letter.
+    Rect tail;
+    for (int y = 0; y < 14; ++y)
+        for (int x = line.Right() - 2; x < line.Right(); ++x)
+            if (top.Pixel(x, y) != 0xFFFFFFFFu) tail = tail.Union({x, y, 1, 1});
+    EXPECT_LE(tail.height, 3);
+    // Without the flag the same text is cut at the edge instead.
+    Surface cut(40, 14);
+    {
+        Graphics g(cut);
+        g.FillRect({0, 0, 40, 14}, 0xFFFFFFFF);
+        g.DrawText(u"a long caption that cannot fit", {0, 0, 40, 14}, 0xFF000000, font, 0);
+    }
+    bool differs = false;
+    for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 40; ++x) differs = differs || cut.Pixel(x, y) != top.Pixel(x, y);
+    EXPECT_TRUE(differs);
     // The rotated caption is taller than wide and stays in its box.
     Surface side(20, 80);
     for (int y = 0; y < 80; ++y)

@@ -183,7 +183,8 @@ TEST(Message, FiltersAndIdleHandlers) {
     DestroyWindow(w);
 }
 
-TEST(Message, FindWindowByTitleAndPostThroughTheSocket) {
+// Posting through the socket itself: the MessageSocket tests below and PostReachesAWindowOfAnotherProcess.
+TEST(Message, FindWindowByTitle) {
     Recorder r;
     HWND w = CreateMessageWindow(&r, u"洛新收音机");
     EXPECT_EQ(FindWindow(u"洛新收音机"), w);
