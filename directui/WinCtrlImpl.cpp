@@ -318,11 +318,14 @@ void CWinCtrlImpl::UpdateWindow() {
     if (m_visible) {
         Graphics g(surface);
         g.IntersectClip(dirty);
+        DrawWindowFrame(g, {0, 0, surface.Width(), surface.Height()});
         g.Translate(m_frame.x, m_frame.y);
         CContainer::Paint(g);
     }
     m_native->Present(dirty);
 }
+
+void CWinCtrlImpl::DrawWindowFrame(Graphics&, const Rect&) {}
 
 // ---------------------------------------------------------------------------------------------
 // Input

@@ -80,6 +80,8 @@ public:
     Size GetMaxTrackSize() const { return m_maxTrack; }
 
 protected:
+    // Paints what lies around the root (a shadow), in window coordinates, before the root paints.
+    virtual void DrawWindowFrame(Graphics& g, const Rect& windowRect);
     // Native input handlers; derived windows may extend them and call the base.
     virtual LRESULT OnMouse(UINT msg, WPARAM wParam, LPARAM lParam);
     virtual LRESULT OnNcHitTest(Point screen);
