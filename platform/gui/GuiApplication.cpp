@@ -3,6 +3,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QIcon>
 #include <QThread>
 #include <QTimer>
 
@@ -56,16 +57,35 @@ void SelectDisplayBackend() {
     setenv("QT_QPA_PLATFORM", "xcb", 1);
 }
 
+// The resource initialiser is declared at global scope (it cannot be inside a namespace).
+static void InitAppIconResource() { Q_INIT_RESOURCE(AppIcon); }
+
+namespace {
+// The application icon (resource 128 of the design) for every window, dialog and the tray,
+// unless start-up gave the application one of its own.
+void SetApplicationIcon() {
+    if (!QApplication::windowIcon().isNull()) return;
+    static const bool loaded = (InitAppIconResource(), true);
+    (void)loaded;
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        icon.addFile(QString(":/loxanradio/icon-%1.png").arg(size), QSize(size, size));
+    }
+    QApplication::setWindowIcon(QIcon::fromTheme("loxanradio", icon));
+}
+}  // namespace
+
 void EnsureGuiApplication() {
     if (QCoreApplication::instance()) {
         LX_ASSERT(qobject_cast<QGuiApplication*>(QCoreApplication::instance()));
-        return;
+    } else {
+        SelectDisplayBackend();
+        static int argc = 1;
+        static char name[] = "loxanradio";
+        static char* argv[] = {name, nullptr};
+        new QApplication(argc, argv);
     }
-    SelectDisplayBackend();
-    static int argc = 1;
-    static char name[] = "loxanradio";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    SetApplicationIcon();
 }
 
 void InstallQtPump() {

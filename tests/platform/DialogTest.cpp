@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QIcon>
+#include <QImage>
 #include <QTest>
 #include <QWidget>
 
@@ -437,4 +439,20 @@ TEST_F(DialogTest, MessagesKeepFlowingWhileModal) {
     DestroyWindow(m);
     DestroyWindow(owner);
     DestroyWindow(w);
+}
+
+TEST_F(DialogTest, WindowsCarryTheApplicationIcon) {
+    StationDialog d;
+    Later later;
+    later.Post([&] {
+        const QIcon icon = WidgetOf(d.Handle())->windowIcon();
+        const QList<QSize> sizes = icon.availableSizes();
+        EXPECT_TRUE(sizes.contains(QSize(16, 16)));
+        EXPECT_TRUE(sizes.contains(QSize(256, 256)));
+        const QImage small = icon.pixmap(16, 16).toImage();
+        EXPECT_EQ(small.width(), 16);
+        EXPECT_GT(qAlpha(small.pixel(8, 8)), 200);  // drawn, not an empty icon
+        EndDialog(d.Handle(), IDOK);
+    });
+    EXPECT_EQ(d.DoModal(), IDOK);
 }
