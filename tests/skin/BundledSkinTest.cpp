@@ -225,7 +225,7 @@ TEST_F(BundledSkins, ListWithAChineseNameAndAPreview) {
             << Utf16ToUtf8(e.name);
         ASSERT_TRUE(e.preview);
         EXPECT_EQ(e.preview->Width(), 128);
-        EXPECT_EQ(e.preview->Height(), 160);
+        EXPECT_EQ(e.preview->Height(), 96);
     }
     EXPECT_NE(list.front().name, list.back().name);
 }

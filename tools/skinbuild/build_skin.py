@@ -183,7 +183,7 @@ def main():
     write_definition(root, os.path.join(work, "SkinResDef.xml"))
 
     preview.write_preview(root, work, colours, meta["font"], os.path.join(work, "PreView.png"),
-                          crop_height=400, out_width=128)
+                          crop_height=240, out_width=128)
 
     os.makedirs(os.path.dirname(os.path.abspath(a.output)), exist_ok=True)
     write_zip(os.path.abspath(a.output), work, ["SkinResDef.xml", "PreView.png"] + sorted(images))

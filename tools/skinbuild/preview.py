@@ -411,10 +411,11 @@ def compose_skin_window(skin, cv, work, page="skin"):
         x, y, w, h = _pos(il)
         item = skin.common_attr("DirectUIImageView", "ImVwBtnImg")
         for i in range(2):
-            ix = x + i * 92
-            cv.grid(item, (ix, y, 86, 124), frames=4, index=2 if i == 0 else 0, sepx=30, sepy=30)
-            cv.grid("PreView.png", (ix + 5, y + 5, 76, 95))
-            cv.text("当前皮肤" if i == 0 else "其他皮肤", (ix, y + 100, 86, 22), skin.c("text"), 9, align="centre")
+            ix = x + 6 + i * 102
+            cv.grid(item, (ix, y + 6, 96, 96), frames=4, index=2 if i == 0 else 0, sepx=30, sepy=30)
+            cv.grid("PreView.png", (ix + 6, y + 12, 84, 63))
+            cv.text("当前皮肤" if i == 0 else "其他皮肤", (ix + 2, y + 6 + 96 - 22, 92, 18), skin.c("text"), 9,
+                    align="centre")
     else:
         for i in range(8):
             _button(cv, win.find(f"ColorButton{i}"), 0, 0, index=1 if i == 0 else 0)
@@ -442,7 +443,7 @@ def compose_tip(skin, cv):
     return W, H
 
 
-def write_preview(root, work, colours, font, out, crop_height=400, out_width=128):
+def write_preview(root, work, colours, font, out, crop_height=240, out_width=128):
     """The package's "PreView.png": the top crop_height pixels of the main window, scaled."""
     skin = Skin(root, colours)
     cv = Canvas(work, font)
