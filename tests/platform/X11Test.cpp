@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QRegion>
 #include <QTest>
 
 #include <cstdlib>
@@ -223,4 +224,36 @@ TEST_F(X11Test, RealKeysReachAHostedEdit) {
     ASSERT_TRUE(RunUntil(&entered));
     EXPECT_EQ(edit.GetText(), u"radio");
     DestroyWindow(h);
+}
+
+TEST_F(X11Test, TranslucentWindowWithoutCompositorIsShapedByItsOpaquePixels) {
+    InstallQtPump();
+    ASSERT_FALSE(NativeWindow::IsCompositing());  // a bare Xvfb has no compositing manager
+    Recorder proc;
+    HWND h = CreateMessageWindow(&proc);
+    NativeWindow window(h);
+    window.SetShape(NativeWindow::Shape::Translucent);
+    window.SetGeometry({50, 50, 100, 80});
+    window.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(WidgetOf(h)));
+    Surface& s = window.GetSurface();
+    s.Fill({0, 0, 100, 80}, 0);
+    s.Fill({0, 0, 50, 80}, 0xFF336699);
+    window.Present({0, 0, 100, 80});
+    EXPECT_EQ(WidgetOf(h)->mask(), QRegion(0, 0, 50, 80));
+    // Only the presented area is looked at again: a new opaque square joins the shape.
+    s.Fill({70, 10, 10, 10}, 0xFFFFFFFF);
+    window.Present({60, 0, 40, 40});
+    EXPECT_EQ(WidgetOf(h)->mask(), QRegion(0, 0, 50, 80).united(QRegion(70, 10, 10, 10)));
+    DestroyWindow(h);
+}
+
+TEST_F(X11Test, KeyStateFollowsTheRealKeyboard) {
+    InstallQtPump();
+    EXPECT_EQ(GetKeyState(VK_CONTROL), 0);
+    ASSERT_EQ(Xdo("keydown ctrl"), 0);
+    EXPECT_TRUE(testsupport::WaitUntil([] { return (GetKeyState(VK_CONTROL) & 0x8000) != 0; }, 5000));
+    EXPECT_EQ(GetKeyState(VK_SHIFT), 0);
+    ASSERT_EQ(Xdo("keyup ctrl"), 0);
+    EXPECT_TRUE(testsupport::WaitUntil([] { return GetKeyState(VK_CONTROL) == 0; }, 5000));
 }
