@@ -8,6 +8,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDrag>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
 #include <QLineEdit>
 #include <QRegion>
 #include <QTest>
@@ -19,6 +23,7 @@
 #include <vector>
 
 #include "platform/Sync.h"
+#include "platform/gui/DragDrop.h"
 #include "platform/gui/GuiApplication.h"
 #include "platform/gui/HostedEdit.h"
 #include "platform/gui/Input.h"
@@ -256,4 +261,71 @@ TEST_F(X11Test, KeyStateFollowsTheRealKeyboard) {
     EXPECT_EQ(GetKeyState(VK_SHIFT), 0);
     ASSERT_EQ(Xdo("keyup ctrl"), 0);
     EXPECT_TRUE(testsupport::WaitUntil([] { return GetKeyState(VK_CONTROL) == 0; }, 5000));
+}
+
+// A file manager's drag (XDND with text/uri-list) from another process onto a window that takes
+// drops: the procedure sees enter, over and the drop with the file list.
+TEST_F(X11Test, FilesDraggedFromAnotherProgramAreDropped) {
+    const pid_t source = fork();
+    ASSERT_GE(source, 0);
+    if (source == 0) {
+        // The other program: a window that starts dragging two files when pressed.
+        int argc = 1;
+        char name[] = "drag-source";
+        char* argv[] = {name, nullptr};
+        QApplication app(argc, argv);
+        struct Source final : QWidget {
+            void mousePressEvent(QMouseEvent*) override {
+                auto* drag = new QDrag(this);
+                auto* mime = new QMimeData;
+                mime->setUrls({QUrl::fromLocalFile("/music/a b.mp3"), QUrl::fromLocalFile(QString::fromUtf8("/music/电台.wma"))});
+                drag->setMimeData(mime);
+                drag->exec(Qt::CopyAction);
+            }
+        } w;
+        w.setWindowFlags(Qt::FramelessWindowHint);
+        w.setWindowTitle("drag-source");
+        w.setGeometry(0, 0, 200, 200);
+        w.show();
+        app.exec();
+        _exit(0);
+    }
+    InstallQtPump();
+    struct Target final : IWindowProc {
+        std::vector<UINT> msgs;
+        std::vector<std::u16string> files;
+        bool dropped = false;
+        LRESULT WindowProc(HWND, UINT msg, WPARAM, LPARAM lParam) override {
+            if (msg < WM_LX_DROP || msg > WM_LX_DRAGENTER) return 0;
+            if (msgs.empty() || msgs.back() != msg) msgs.push_back(msg);
+            dropped = dropped || msg == WM_LX_DROP;
+            auto* notice = reinterpret_cast<DropNotice*>(lParam);
+            if (msg != WM_LX_DRAGLEAVE) {
+                files = notice->data->GetFiles();
+                *notice->effect = DROPEFFECT_COPY;
+            }
+            return 0;
+        }
+    } target;
+    HWND h = CreateMessageWindow(&target);
+    NativeWindow window(h);
+    window.SetGeometry({300, 0, 200, 200});
+    window.SetAcceptDrop(true);
+    window.Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(WidgetOf(h)));
+    ASSERT_EQ(Xdo("search --sync --name drag-source"), 0);
+    // Pointer moves in steps, as a hand would, while our loop serves the drag messages.
+    pid_t hand = Spawn({"sh", "-c",
+                        "xdotool mousemove 100 100 sleep 0.3 mousedown 1 sleep 0.2 mousemove 140 100 sleep 0.2 "
+                        "mousemove 250 100 sleep 0.2 mousemove 350 100 sleep 0.3 mousemove 400 110 sleep 0.3 "
+                        "mouseup 1"});
+    EXPECT_TRUE(RunUntil(&target.dropped, 15000)) << "messages seen: " << target.msgs.size();
+    Stop(hand);
+    kill(source, SIGTERM);
+    waitpid(source, nullptr, 0);
+    ASSERT_GE(target.msgs.size(), 2u);
+    EXPECT_EQ(target.msgs.front(), WM_LX_DRAGENTER);
+    EXPECT_EQ(target.msgs.back(), WM_LX_DROP);
+    EXPECT_EQ(target.files, (std::vector<std::u16string>{u"/music/a b.mp3", u"/music/电台.wma"}));
+    DestroyWindow(h);
 }
