@@ -9,6 +9,7 @@
 #include "directui/AnimationRegistry.h"
 #include "directui/SkinLoader.h"
 #include "platform/Sync.h"
+#include "platform/gui/DragDrop.h"
 #include "platform/gui/Input.h"
 
 namespace {
@@ -46,6 +47,7 @@ bool CWinCtrlImpl::CreateHostWindow(HWND owner, const Rect& screenRect, std::u16
     t_hosts[m_hwnd] = this;
     m_native = std::make_unique<NativeWindow>(m_hwnd, owner);
     m_native->SetFlags(nativeFlags);
+    if (m_dropTarget) m_native->SetAcceptDrop(true);
     m_native->SetTitle(title);
     SetShapeMode(m_shapeMode);
     m_loader = loader;
@@ -121,6 +123,13 @@ void CWinCtrlImpl::SetTrackSizes(Size minimum, Size maximum) {
                             {maximum.width > 0 ? maximum.width + mw : 0, maximum.height > 0 ? maximum.height + mh : 0});
 }
 
+void CWinCtrlImpl::SetAcceptDrop(bool accept) {
+    CContainer::SetAcceptDrop(accept);
+    if (accept && !m_dropTarget) m_dropTarget = std::make_unique<CDataDropTargetImpl>(this);
+    if (!accept) m_dropTarget.reset();
+    if (m_native) m_native->SetAcceptDrop(accept);
+}
+
 void CWinCtrlImpl::SetGroupAlpha(uint8_t alpha) {
     m_groupAlpha = alpha;
     if (m_native) m_native->SetOpacity(alpha);
@@ -154,6 +163,7 @@ void CWinCtrlImpl::ForgetControl(CControl* control) {
         }
         return false;
     };
+    if (m_dropTarget) m_dropTarget->Forget(control);
     if (inside(m_focus)) m_focus = nullptr;
     if (inside(m_hover)) m_hover = nullptr;
     if (inside(m_capture)) {
@@ -206,6 +216,15 @@ LRESULT CWinCtrlImpl::WindowProc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETCURSOR: return OnSetCursor(lParam);
     case WM_NCHITTEST: return OnNcHitTest(PointFromLParam(lParam));
     case WM_CAPTURECHANGED: m_capture = nullptr; return 0;
+    case WM_LX_DRAGENTER:
+    case WM_LX_DRAGOVER:
+    case WM_LX_DRAGLEAVE:
+    case WM_LX_DROP:
+        if (m_dropTarget && lParam) {
+            const auto& notice = *reinterpret_cast<const DropNotice*>(lParam);
+            m_dropTarget->OnDragMessage(msg, notice, ToRoot(notice.point));
+        }
+        return 0;
     case WM_CLOSE: PostMessage(m_hwnd, DUI_CLOSE, 0, 0); return 0;
     case DUI_CLOSE:
         if (m_native) m_native->Hide();

@@ -11,6 +11,7 @@
 
 #include "directui/CartoonMessageLoop.h"
 #include "directui/Container.h"
+#include "directui/DataDropTargetImpl.h"
 #include "platform/gui/NativeWindow.h"
 
 class CWinCtrlImpl : public CContainer, public IWindowProc, public IAnimationIdle {
@@ -43,6 +44,9 @@ public:
     void SetRect(int32_t x, int32_t y, int32_t width, int32_t height) override;
     using CContainer::SetRect;
     void SetGroupAlpha(uint8_t alpha) override;
+    // Lets files be dragged onto the window (the controls that accept drops get them).
+    void SetAcceptDrop(bool accept) override;
+    CDataDropTargetImpl* GetDropTarget() const { return m_dropTarget.get(); }
 
     // Unites `rootRect` (root coordinates) into the window's dirty rectangle and asks for a paint.
     void InvalidateWindowRect(const Rect& rootRect);
@@ -98,6 +102,7 @@ private:
 
     HWND m_hwnd = nullptr;
     std::unique_ptr<NativeWindow> m_native;
+    std::unique_ptr<CDataDropTargetImpl> m_dropTarget;
     CSkinLoader* m_loader = nullptr;
     CControl* m_focus = nullptr;
     CControl* m_capture = nullptr;
