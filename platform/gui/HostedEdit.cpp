@@ -9,6 +9,7 @@
 #include <QPalette>
 
 #include "platform/gui/Input.h"
+#include "platform/gui/SafeDelete.h"
 #include "platform/gui/WidgetRegistry.h"
 
 namespace {
@@ -18,9 +19,9 @@ QColor ToColour(uint32_t argb) {
 QString ToQ(std::u16string_view s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
 }  // namespace
 
-class HostedEdit::Widget final : public QLineEdit {
+class HostedEdit::Widget final : public SafeDelete<QLineEdit> {
 public:
-    Widget(HostedEdit* owner, QWidget* parent) : QLineEdit(parent), owner_(owner) {
+    Widget(HostedEdit* owner, QWidget* parent) : SafeDelete<QLineEdit>(parent), owner_(owner) {
         setAttribute(Qt::WA_InputMethodEnabled);
         connect(this, &QLineEdit::textEdited, this, [this] {
             if (owner_) owner_->Notify(EN_CHANGE);
@@ -31,22 +32,10 @@ public:
     void Detach() {
         owner_ = nullptr;
         disconnect();
-        hide();
-        if (depth_ > 0) {
-            deleteLater();
-        } else {
-            delete this;
-        }
+        DeleteSafely();
     }
 
 protected:
-    bool event(QEvent* e) override {
-        ++depth_;
-        const bool r = QLineEdit::event(e);
-        --depth_;
-        return r;
-    }
-
     void keyPressEvent(QKeyEvent* e) override {
         if (!owner_) return;
         const uint32_t vk = VirtualKeyFromQtKey(e->key(), e->modifiers() & Qt::KeypadModifier);
@@ -80,7 +69,6 @@ protected:
 
 private:
     HostedEdit* owner_;
-    int depth_ = 0;
 };
 
 HostedEdit::HostedEdit(HWND host, HWND notify, UINT id) : notify_(notify), id_(id) {

@@ -34,6 +34,7 @@
 #include "platform/gui/DragDrop.h"
 #include "platform/gui/GuiApplication.h"
 #include "platform/gui/Input.h"
+#include "platform/gui/SafeDelete.h"
 #include "platform/gui/WidgetRegistry.h"
 
 namespace {
@@ -131,7 +132,7 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Widget
 
-class NativeWindowWidget final : public QWidget {
+class NativeWindowWidget final : public SafeDelete<QWidget> {
 public:
     explicit NativeWindowWidget(NativeWindow* window) : window_(window) {
         setMouseTracking(true);
@@ -143,12 +144,7 @@ public:
     // Cut from its NativeWindow (which is being destroyed); deleted once no event of it runs.
     void Detach() {
         window_ = nullptr;
-        hide();
-        if (depth_ > 0) {
-            deleteLater();
-        } else {
-            delete this;
-        }
+        DeleteSafely();
     }
 
     // Marks r as painted by the owner and asks the window system to put it on the screen.
@@ -162,13 +158,6 @@ public:
     QRegion alpha_mask;  // the opaque pixels' shape last given to setMask (no compositor)
 
 protected:
-    bool event(QEvent* e) override {
-        ++depth_;
-        const bool r = QWidget::event(e);
-        --depth_;
-        return r;
-    }
-
     void paintEvent(QPaintEvent* e) override {
         if (!window_) return;
         const QRect r = e->rect();
@@ -398,7 +387,6 @@ public:
 private:
     NativeWindow* window_;
     QRegion presented_;
-    int depth_ = 0;
     Drag drag_ = Drag::None;
     Qt::Edges edges_;
     QPoint drag_start_;
