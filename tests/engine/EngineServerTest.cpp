@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -807,4 +808,107 @@ TEST(EngineSpliceTest, AStationThatDropsItsListenersIsReconnectedWithoutAGapOrAR
         previous = index;
     }
     EXPECT_LE(seams, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Through a real sound server (a private PulseAudio with a null sink; its monitor is recorded)
+
+namespace {
+
+constexpr size_t kRate = 44100;
+
+// The longest run of silence (10 ms blocks below -60 dBFS) between the first and the last sound.
+double LongestGapSeconds(const std::vector<int16_t>& samples) {
+    const size_t block = kRate / 100;
+    std::vector<bool> loud;
+    for (size_t f = 0; f + block <= samples.size() / 2; f += block) loud.push_back(LevelDb(samples, f, block) > -60);
+    const auto first = std::find(loud.begin(), loud.end(), true);
+    const auto last = std::find(loud.rbegin(), loud.rend(), true).base();
+    size_t longest = 0, run = 0;
+    for (auto it = first; it < last; ++it) {
+        run = *it ? 0 : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest * 0.01;
+}
+
+}  // namespace
+
+TEST(EnginePulseTest, TheLevelFollowsTheVolumeCurveAndMuteIsSilence) {
+    PulseServer pulse;
+    ASSERT_TRUE(pulse.Ready());
+    const std::string tone = testsupport::TempRoot() + "/level.wav";  // -9 dBFS RMS, no codec in the way
+    ASSERT_EQ(enginetest::Run("ffmpeg -nostdin -loglevel error -y -f lavfi -i 'aevalsrc=0.5*sin(2*PI*1000*t)|0.5*sin(2*PI*1000*t):s=44100:d=30' "
+                  "-c:a pcm_s16le '" + tone + "'"), 0);
+    EngineHarness h(0, LXOUTPUT_DEVICE);
+    h->Open(ToUtf16(tone).c_str(), 0);
+    h->Play();
+    ASSERT_TRUE(h.WaitState(LXSTATE_PLAYING, 8000));
+    // Gain = (volume / 100)^2: 40 * log10(volume / 100) dB.
+    auto levelAt = [&](int volume, bool mute) {
+        h->SetVolume(volume);
+        h->SetMute(mute);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::string raw = testsupport::TempRoot() + "/level-" + std::to_string(volume) + (mute ? "m" : "") + ".raw";
+        EXPECT_TRUE(pulse.StartRecording(raw));
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        pulse.StopRecording();
+        const std::vector<int16_t> samples = ReadRawSamples(raw);
+        EXPECT_GT(samples.size(), kRate / 2);
+        return LevelDb(samples, samples.size() / 2 - kRate / 4, kRate / 5);  // 200 ms near the end
+    };
+    const double full = levelAt(100, false);
+    EXPECT_NEAR(full, -9.03, 1.0);
+    for (int volume : {50, 10}) EXPECT_NEAR(levelAt(volume, false) - full, 40 * std::log10(volume / 100.0), 1.0) << volume;
+    EXPECT_EQ(levelAt(100, true), -200);  // digital silence
+}
+
+TEST(EnginePulseTest, SoundGoesOnThroughADropAndResumesWithinASecondOfAReconnect) {
+    PulseServer pulse;
+    ASSERT_TRUE(pulse.Ready());
+    HttpTestServer server;
+    const std::string chirp = Slurp(Mp3Chirp());
+    // Drops every listener after 3 s (1 s burst): with sound buffered, the engine splices.
+    server.AddLiveStream("/long", chirp, "audio/mpeg", 16000, 16000, 48000);
+    // Drops after 1 s of sound (0.5 s burst, 0.5 s real time): too soon for a splice, so the
+    // buffer plays out and the program re-opens.
+    server.AddLiveStream("/short", chirp, "audio/mpeg", 16000, 8000, 16000);
+    struct Case {
+        const char* path;
+        double maxGap;
+    } cases[] = {{"/short", 1.0}, {"/long", 0.05}};
+    for (const Case& c : cases) {
+        EngineHarness h(1, LXOUTPUT_DEVICE);
+        const std::string raw = testsupport::TempRoot() + "/drop" + (c.path + 1) + ".raw";
+        ASSERT_TRUE(pulse.StartRecording(raw));
+        const auto start = Clock::now();
+        const size_t hits = static_cast<size_t>(server.Hits(c.path));
+        h->Open(ToUtf16(server.Url(c.path)).c_str(), 0);
+        h->Play();
+        ASSERT_TRUE(h.WaitState(LXSTATE_PLAYING, 8000)) << c.path;
+        // Stand in for the program: re-open on every end, for 4.5 s.
+        size_t handled = 0;
+        int reopens = 0;
+        while (Clock::now() - start < std::chrono::milliseconds(4500)) {
+            const auto states = h.States();
+            for (; handled < states.size(); ++handled) {
+                if (states[handled] == LXSTATE_ENDED || states[handled] == LXSTATE_OPEN_FAILED) {
+                    h->Open(ToUtf16(server.Url(c.path)).c_str(), 0);
+                    h->Play();
+                    ++reopens;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        h->Stop();
+        pulse.StopRecording();
+        const std::vector<int16_t> samples = ReadRawSamples(raw);
+        // The sink ran all along (a gap would show as silence, not as missing time).
+        EXPECT_NEAR(samples.size() / 2.0 / kRate, wall, 0.5) << c.path;
+        EXPECT_GE(static_cast<size_t>(server.Hits(c.path)), hits + 2) << c.path;
+        if (c.maxGap < 0.1) EXPECT_EQ(reopens, 0) << c.path;
+        if (c.maxGap >= 0.1) EXPECT_GE(reopens, 2) << c.path;
+        EXPECT_LT(LongestGapSeconds(samples), c.maxGap) << c.path;
+    }
 }

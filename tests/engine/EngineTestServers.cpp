@@ -14,8 +14,11 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 
 namespace enginetest {
 
@@ -209,6 +212,35 @@ void HttpTestServer::AddIcyStream(const std::string& path, const std::string& bo
     });
 }
 
+void HttpTestServer::AddLiveStream(const std::string& path, const std::string& body, const std::string& contentType,
+                                   int bytesPerSecond, size_t burst, size_t dropAfter) {
+    const auto origin = std::chrono::steady_clock::now();
+    server_->Get(path, [=, this](const httplib::Request&, httplib::Response& res) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++hits_[path];
+        }
+        auto livePosition = [=] {
+            return static_cast<size_t>(std::chrono::duration<double>(std::chrono::steady_clock::now() - origin).count() *
+                                       bytesPerSecond) + burst;
+        };
+        // The live point starts `burst` bytes into the body, so a first listener gets a burst too.
+        auto position = std::make_shared<size_t>(livePosition() - burst);
+        auto sent = std::make_shared<size_t>(0);
+        res.set_chunked_content_provider(contentType, [=, this](size_t, httplib::DataSink& sink) {
+            if ((dropAfter > 0 && *sent >= dropAfter) || stopping_) return false;  // drop: no final chunk
+            while (*position >= livePosition() && !stopping_) std::this_thread::sleep_for(10ms);
+            size_t n = std::min<size_t>(4096, livePosition() - *position);
+            if (dropAfter > 0) n = std::min(n, dropAfter - *sent);
+            std::string out;
+            for (size_t k = 0; k < n; ++k) out.push_back(body[(*position + k) % body.size()]);
+            *position += n;
+            *sent += n;
+            return sink.write(out.data(), out.size());
+        });
+    });
+}
+
 void HttpTestServer::AddStallingStream(const std::string& path, const std::string& body, const std::string& contentType,
                                        size_t burst, int stallMs) {
     server_->Get(path, [=, this](const httplib::Request&, httplib::Response& res) {
@@ -376,6 +408,73 @@ int IcecastServer::KickListeners(const std::string& mount) {
         }
     }
     return kicked;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+PulseServer::PulseServer() {
+    dir_ = MakeSharedTempDir("pulse");
+    if (dir_.empty()) return;
+    const std::string socket = dir_ + "/native";
+    WriteText(dir_ + "/default.pa", "load-module module-native-protocol-unix auth-anonymous=1 socket=" + socket +
+                                        "\nload-module module-null-sink sink_name=lxnull rate=44100 channels=2"
+                                        "\nset-default-sink lxnull\n");
+    setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+    setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+    daemon_.Start({"env", "XDG_RUNTIME_DIR=" + dir_, "HOME=" + dir_, "pulseaudio", "--system=false", "-n", "-F",
+                   dir_ + "/default.pa", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+                   "--disable-shm=yes"},
+                  dir_ + "/daemon.log");
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < deadline && daemon_.Running()) {
+        if (Run("pactl info >/dev/null 2>&1") == 0) {
+            ready_ = true;
+            return;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+PulseServer::~PulseServer() {
+    StopRecording();
+    daemon_.Stop();
+    if (!dir_.empty()) Run("rm -rf '" + dir_ + "'");
+}
+
+bool PulseServer::StartRecording(const std::string& rawPath) {
+    if (!recorder_.Start({"sh", "-c",
+                          "exec parec -d lxnull.monitor --format=s16le --rate=44100 --channels=2 --raw "
+                          "--latency-msec=20 > '" + rawPath + "' 2>/dev/null"})) {
+        return false;
+    }
+    // Returns once samples flow, so that the recording's length is the time since then.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        struct stat st{};
+        if (stat(rawPath.c_str(), &st) == 0 && st.st_size > 0) return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return false;
+}
+
+void PulseServer::StopRecording() { recorder_.Stop(); }
+
+std::vector<int16_t> ReadRawSamples(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+double LevelDb(const std::vector<int16_t>& samples, size_t firstFrame, size_t frames) {
+    double sum = 0;
+    size_t n = 0;
+    for (size_t i = firstFrame * 2; i < (firstFrame + frames) * 2 && i < samples.size(); ++i, ++n) {
+        sum += static_cast<double>(samples[i]) * samples[i];
+    }
+    if (n == 0 || sum == 0) return -200;
+    return 10 * std::log10(sum / n / (32768.0 * 32768.0));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -62,6 +62,12 @@ public:
     // Sends `bytes` of `body` at `bytesPerSecond` and then drops the connection.
     void AddDroppingStream(const std::string& path, const std::string& body, const std::string& contentType,
                            size_t bytes, int bytesPerSecond);
+    // A live station: `body` repeated as one timeline running at `bytesPerSecond` since the server
+    // was set up; a listener gets the last `burst` bytes at once, then real time, and is dropped
+    // after `dropAfter` bytes (0: never). The next connection is answered and continues the
+    // timeline (what a real station's server does).
+    void AddLiveStream(const std::string& path, const std::string& body, const std::string& contentType,
+                       int bytesPerSecond, size_t burst, size_t dropAfter);
     // Sends the first `burst` bytes of `body` at once, then nothing for `stallMs`, then drops.
     void AddStallingStream(const std::string& path, const std::string& body, const std::string& contentType,
                            size_t burst, int stallMs);
@@ -117,6 +123,30 @@ private:
     ChildProcess mp3Feed_;
     ChildProcess aacFeed_;
 };
+
+// A private PulseAudio daemon (not the user's) with one null sink "lxnull" whose monitor the test
+// records with parec: 16-bit stereo at 44100 Hz. Its native socket lies in a folder of its own;
+// the constructor points PULSE_SERVER of this process at it and makes SDL use its pulseaudio
+// driver, so every sound device opened afterwards plays into the null sink.
+class PulseServer {
+public:
+    PulseServer();
+    ~PulseServer();
+    bool Ready() const { return ready_; }
+    // Records the monitor into `rawPath` until StopRecording (raw s16le stereo 44100 Hz).
+    bool StartRecording(const std::string& rawPath);
+    void StopRecording();
+
+private:
+    std::string dir_;
+    bool ready_ = false;
+    ChildProcess daemon_;
+    ChildProcess recorder_;
+};
+
+// Reads raw 16-bit stereo samples; level of a stretch in dB full scale (RMS; -200 for silence).
+std::vector<int16_t> ReadRawSamples(const std::string& path);
+double LevelDb(const std::vector<int16_t>& samples, size_t firstFrame, size_t frames);
 
 // tinyproxy on a free port, optionally with Basic credentials.
 class TinyProxy {

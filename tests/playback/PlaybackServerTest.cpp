@@ -1,6 +1,7 @@
 // The play-state logic with the real engine (build/bin/libLXPlayer.so) against a local Icecast
 // stream: connect, play, record five seconds to an MP3 that lands in the first local file list,
-// stop; and a server that goes away, which gives ten reconnects and then the failure.
+// stop; a station that drops its listeners and answers again, which plays again after every
+// drop; and a server that goes away, which gives ten reconnects and then the failure.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -199,6 +200,34 @@ TEST_F(PlaybackServerTest, AServerThatGoesAwayGivesTenReconnectsThenFailure) {
     bool unreachable = false;  // a refused reconnect marks the station unreachable
     for (const auto& speed : trees_.catalogue) unreachable |= speed.second == -1;
     EXPECT_TRUE(unreachable);
+}
+
+TEST_F(PlaybackServerTest, AStationThatDropsItsListenersPlaysAgainAfterEveryDrop) {
+    // Every listener gets half a second at once and half a second in real time, then the
+    // connection drops; the next connection is answered and goes on where the station is.
+    enginetest::HttpTestServer live;
+    live.AddLiveStream("/drop", testsupport::ReadFile(tone_), "audio/mpeg", 16000, 8000, 16000);
+    station_ = std::make_unique<CRadio>(u"Dropping FM", Utf8ToUtf16(live.Url("/drop")), u"", u"", u"", u"", u"", u"",
+                                        u"", u"", 0, 8, 0);
+    logic_->PlayItemRequest(station_.get());
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return Count(kStatusReconnecting) >= 3 && logic_->Status() == kStatusPlaying; },
+                                       20000))
+        << "last status: " << Utf16ToUtf8(logic_->Status());
+    // After each "重新连接" comes "播放中" again.
+    std::string seen;
+    bool waiting = false;
+    int resumed = 0;
+    for (const std::u16string& status : display_.statuses) {
+        seen += Utf16ToUtf8(status) + " ";
+        if (status.rfind(kStatusReconnecting, 0) == 0) waiting = true;
+        if (status == kStatusPlaying && waiting) {
+            waiting = false;
+            ++resumed;
+        }
+    }
+    EXPECT_GE(resumed, 3) << seen;
+    EXPECT_EQ(Count(kStatusFailed), 0) << seen;
+    logic_->StopRequest();
 }
 
 }  // namespace
