@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+class CControl;
 class RadioDlgForm;
+struct MenuPlan;
 
 class IBrowseUi {
 public:
@@ -34,6 +36,9 @@ public:
     virtual bool MoveToTrash(std::u16string_view path) = 0;
     // Shows the file selected in the file manager (or its folder).
     virtual bool ShowInFileManager(std::u16string_view path) = 0;
+    // Shows the context menu at the pointer for `owner` and waits for the choice: the command id,
+    // 0 when it closed without one.
+    virtual int TrackMenu(const MenuPlan& plan, CControl* owner) = 0;
     // Progress of a long folder scan: shown (or updated) with the number of files found so far.
     // The progress view's cancel calls the panel's CancelFolderScan; Hide ends it.
     virtual void ShowScanProgress(size_t found) = 0;

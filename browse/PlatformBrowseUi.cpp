@@ -3,6 +3,10 @@
 #include "browse/PlatformBrowseUi.h"
 
 #include "browse/InPutDlg.h"
+#include "browse/MenuPlan.h"
+#include "directui/PopMenu.h"
+#include "directui/SkinLoader.h"
+#include "platform/gui/Input.h"
 #include "browse/RadioDlg.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
@@ -88,6 +92,32 @@ bool PlatformBrowseUi::OpenUrl(std::u16string_view url) { return ShellOpen(url);
 bool PlatformBrowseUi::MoveToTrash(std::u16string_view path) { return ::MoveToTrash(path); }
 
 bool PlatformBrowseUi::ShowInFileManager(std::u16string_view path) { return ::ShowInFileManager(path); }
+
+namespace {
+
+void FillMenu(CDirectUIPopMenu& menu, const std::vector<MenuPlanItem>& items) {
+    for (const MenuPlanItem& item : items) {
+        if (item.submenu.empty() && item.id != 0) {
+            menu.AppendItem(static_cast<uint16_t>(item.id), item.text);
+            menu.EnableItem(static_cast<uint16_t>(item.id), item.enabled);
+            continue;
+        }
+        std::unique_ptr<CDirectUIPopMenu> sub = menu.CreateSubMenu();
+        FillMenu(*sub, item.submenu);
+        menu.InsertSubMenu(menu.GetItemCount(), std::move(sub), item.text);
+        if (!item.enabled) menu.Menu().Items().back().flags |= menuflag::kDisabled;
+    }
+}
+
+}  // namespace
+
+int PlatformBrowseUi::TrackMenu(const MenuPlan& plan, CControl* owner) {
+    CDirectUIPopMenu menu;
+    menu.SetName(plan.skinName);
+    FillMenu(menu, plan.items);
+    const Point at = GetCursorPos();
+    return menu.TrackPopup(at.x, at.y, CDirectUIPopMenu::kReturnCommand, owner, &CSkinLoader::Instance());
+}
 
 void PlatformBrowseUi::ShowScanProgress(size_t found) {
     if (!m_progress) {

@@ -28,6 +28,7 @@ public:
     bool OpenUrl(std::u16string_view url) override;
     bool MoveToTrash(std::u16string_view path) override;
     bool ShowInFileManager(std::u16string_view path) override;
+    int TrackMenu(const MenuPlan& plan, CControl* owner) override;
     void ShowScanProgress(size_t found) override;
     void HideScanProgress() override;
 

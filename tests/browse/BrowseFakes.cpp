@@ -105,6 +105,11 @@ int ScriptedUi::RunInputDialog(std::u16string_view title, std::u16string_view, s
     return 1;
 }
 
+int ScriptedUi::TrackMenu(const MenuPlan& plan, CControl*) {
+    menus.push_back(plan);
+    return menuChoice;
+}
+
 bool ScriptedUi::OpenUrl(std::u16string_view url) {
     opened.push_back(std::u16string(url));
     return true;

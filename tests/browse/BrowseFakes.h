@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "browse/BrowseUi.h"
+#include "browse/MenuPlan.h"
 #include "browse/RadioDlgForm.h"
 #include "browse/RowTree.h"
 
@@ -83,6 +84,7 @@ public:
     bool OpenUrl(std::u16string_view url) override;
     bool MoveToTrash(std::u16string_view path) override;
     bool ShowInFileManager(std::u16string_view path) override;
+    int TrackMenu(const MenuPlan& plan, CControl*) override;
     void ShowScanProgress(size_t found) override { progress.push_back(found); }
     void HideScanProgress() override { ++hidden; }
 
@@ -98,6 +100,9 @@ public:
     std::optional<std::u16string> folder;
     std::vector<std::u16string> opened, trashed, shown;
     std::vector<size_t> progress;
+    // The context menus shown, and the command chosen from them (0: none).
+    std::vector<MenuPlan> menus;
+    int menuChoice = 0;
     int hidden = 0;
 };
 
