@@ -3,11 +3,13 @@
 
 Starts Icecast 2 (an MP3 and an AAC mount, fed by ffmpeg) and a live HLS stream (ffmpeg's hls
 muxer, served over HTTP) on 127.0.0.1, then measures for every player and stream:
-  - time from start to the first audible sample written to the audio output, buffer time 0
-    (each player writes its output into a FIFO; the median of several runs);
+  - time from start to the first audible sample written to the audio output (each player writes
+    its output into a FIFO; the median of several runs), with every player's default buffering
+    (lxplay at the program's default "BufferTime" of 5 s) and with buffering off (--buffering zero);
   - CPU time (user + system) and peak resident memory for a run of DURATION seconds
     (lxplay with its spectrum on; the others as they are), players running side by side.
 Usage: bench/engine_compare.py [--lxplay build/bin/lxplay] [--duration 60] [--runs 5]
+                               [--buffering default|zero|both] [--streams mp3,aac,hls] [--no-usage]
 Needs: icecast2, ffmpeg, ffplay, mpv, cvlc (scripts/install-deps.sh --bench).
 """
 import argparse
@@ -117,31 +119,35 @@ class Servers:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
-def first_audio_cmd(player, lxplay, url, fifo):
-    """The player writing raw 16-bit output into `fifo` (which must be read for it to go on)."""
+def first_audio_cmd(player, lxplay, url, fifo, zero):
+    """The player writing raw 16-bit output into `fifo` (which must be read for it to go on);
+    `zero`: buffering switched off, else each player's default (lxplay: BufferTime 5 s)."""
     env = dict(os.environ)
     if player == "lxplay":
         env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=fifo, SDL_DISKAUDIODELAY="0")
-        return [lxplay, "--buffer", "0", "--ao", "sdl", url], env
+        return [lxplay, "--buffer", "0" if zero else "5", "--ao", "sdl", url], env
     if player == "mpv":
-        return ["mpv", "--no-video", "--no-config", "--really-quiet", "--cache=no", "--demuxer-readahead-secs=0",
+        off = ["--cache=no", "--demuxer-readahead-secs=0"] if zero else []
+        return ["mpv", "--no-video", "--no-config", "--really-quiet"] + off + [
                 "--ao=pcm", "--ao-pcm-waveheader=no", f"--ao-pcm-file={fifo}", url], env
     if player == "vlc":
-        return AS_USER + ["cvlc", "-q", "--no-video", "--network-caching=0", "--aout=afile",
+        off = ["--network-caching=0"] if zero else []
+        return AS_USER + ["cvlc", "-q", "--no-video"] + off + ["--aout=afile",
                           f"--audiofile-file={fifo}", "--no-audiofile-wav", "--audiofile-format=s16", url], env
     if player == "ffplay":
         env.update(SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=fifo, SDL_DISKAUDIODELAY="0")
-        return ["ffplay", "-nodisp", "-loglevel", "quiet", "-fflags", "nobuffer", url], env
+        off = ["-fflags", "nobuffer"] if zero else []
+        return ["ffplay", "-nodisp", "-loglevel", "quiet"] + off + [url], env
     raise ValueError(player)
 
 
-def time_to_first_audio(player, lxplay, url, timeout=15.0):
+def time_to_first_audio(player, lxplay, url, zero, timeout=15.0):
     d = tempfile.mkdtemp(prefix="lx-ttfa-", dir="/tmp")
     os.chmod(d, 0o777)
     fifo = os.path.join(d, "out.pcm")
     os.mkfifo(fifo)
     os.chmod(fifo, 0o666)
-    cmd, env = first_audio_cmd(player, lxplay, url, fifo)
+    cmd, env = first_audio_cmd(player, lxplay, url, fifo, zero)
     start = time.monotonic()
     p = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
     result = [None]
@@ -256,6 +262,9 @@ def main():
     ap.add_argument("--duration", type=int, default=60)
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--players", default="lxplay,mpv,vlc,ffplay")
+    ap.add_argument("--buffering", choices=["default", "zero", "both"], default="both")
+    ap.add_argument("--streams", default="mp3,aac,hls")
+    ap.add_argument("--no-usage", action="store_true", help="only the time to first audio")
     args = ap.parse_args()
     players = [p for p in args.players.split(",") if p == "lxplay" or shutil.which({"vlc": "cvlc"}.get(p, p))]
     servers = Servers()
@@ -263,15 +272,25 @@ def main():
         if not servers.up():
             print("servers did not come up", file=sys.stderr)
             return 1
-        streams = ["mp3", "aac", "hls"]
-        print(f"time to first audio, buffer 0 (median of {args.runs}, seconds)")
-        print("stream  " + "".join(f"{p:>10}" for p in players))
-        for s in streams:
-            row = []
-            for p in players:
-                times = [t for t in (time_to_first_audio(p, args.lxplay, servers.url(s)) for _ in range(args.runs)) if t]
-                row.append(f"{statistics.median(times):10.3f}" if times else f"{'-':>10}")
-            print(f"{s:<8}" + "".join(row), flush=True)
+        streams = args.streams.split(",")
+        modes = {"default": [False], "zero": [True], "both": [False, True]}[args.buffering]
+        for zero in modes:
+            title = "buffering off" if zero else "default buffering (lxplay: BufferTime 5 s)"
+            print(f"time to first audio, {title} (median of {args.runs}, seconds)")
+            print("stream  " + "".join(f"{p:>10}" for p in players))
+            for s in streams:
+                # Players take turns run by run, so that a busy moment of the machine hits all alike.
+                times = {p: [] for p in players}
+                for _ in range(args.runs):
+                    for p in players:
+                        t = time_to_first_audio(p, args.lxplay, servers.url(s), zero)
+                        if t:
+                            times[p].append(t)
+                row = [f"{statistics.median(times[p]):10.3f}" if times[p] else f"{'-':>10}" for p in players]
+                print(f"{s:<8}" + "".join(row), flush=True)
+            print()
+        if args.no_usage:
+            return 0
         print(f"\nCPU seconds / RSS MB while playing / peak RSS MB, {args.duration} s side by side "
               "(lxplay with spectrum)")
         print("stream  " + "".join(f"{p:>24}" for p in players))

@@ -246,8 +246,9 @@ protected:
 
 // Options (IPlayerOption::SetOption). Values take effect at the next Open unless noted.
 constexpr int32_t LXOPTION_SPECTRUM = 1;     // value != 0: post LXMSG_SPECTRUM (at once); default 0
-constexpr int32_t LXOPTION_BUFFER_TIME = 2;  // value: seconds of audio to buffer before playing
-                                             // and when re-buffering, 0..60; default 5
+constexpr int32_t LXOPTION_BUFFER_TIME = 2;  // value: seconds of audio to buffer, 0..60, default 5:
+                                             // files and re-buffering wait for all of it, a live
+                                             // stream's first start only for its burst (see Play)
 constexpr int32_t LXOPTION_AUDIO_OUTPUT = 3;  // value: LXOUTPUT_*; default LXOUTPUT_DEVICE
 constexpr int32_t LXOUTPUT_DEVICE = 0;        // the sound device through SDL2
 constexpr int32_t LXOUTPUT_NULL = 1;          // no device; keeps an ideal real-time clock
