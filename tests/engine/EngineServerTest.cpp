@@ -907,8 +907,11 @@ TEST(EnginePulseTest, SoundGoesOnThroughADropAndResumesWithinASecondOfAReconnect
         // The sink ran all along (a gap would show as silence, not as missing time).
         EXPECT_NEAR(samples.size() / 2.0 / kRate, wall, 0.5) << c.path;
         EXPECT_GE(static_cast<size_t>(server.Hits(c.path)), hits + 2) << c.path;
-        if (c.maxGap < 0.1) EXPECT_EQ(reopens, 0) << c.path;
-        if (c.maxGap >= 0.1) EXPECT_GE(reopens, 2) << c.path;
+        if (c.maxGap < 0.1) {
+            EXPECT_EQ(reopens, 0) << c.path;  // spliced: the program never saw the drop
+        } else {
+            EXPECT_GE(reopens, 2) << c.path;
+        }
         EXPECT_LT(LongestGapSeconds(samples), c.maxGap) << c.path;
     }
 }
