@@ -38,6 +38,7 @@
 #include "platform/Text.h"
 #include "platform/gui/GuiApplication.h"
 #include "platform/gui/Input.h"
+#include "platform/gui/SafeDelete.h"
 #include "platform/gui/WidgetRegistry.h"
 #include "platform/gui/Window.h"
 
@@ -122,7 +123,7 @@ struct ControlRec final : IWindowProc {
     DlgKind kind = DlgKind::Label;
     HWND hwnd = nullptr;
     HWND dialog = nullptr;
-    QWidget* widget = nullptr;
+    QPointer<QWidget> widget;  // gone with its window (a property-sheet page's controls go with the sheet)
     int range_min = 0, range_max = 100;
 
     LRESULT WindowProc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -184,7 +185,7 @@ LRESULT ControlRec::WindowProc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
         return -1;
     case PBM_SETRANGE:  // same number as HKM_SETHOTKEY: the control's kind decides
         if (auto* p = qobject_cast<QProgressBar*>(widget)) p->setRange(LoWord(lParam), HiWord(lParam));
-        if (auto* h = dynamic_cast<HotKeyEdit*>(widget)) h->Set(static_cast<uint32_t>(wParam));
+        if (auto* h = dynamic_cast<HotKeyEdit*>(widget.data())) h->Set(static_cast<uint32_t>(wParam));
         return 0;
     case PBM_SETPOS:  // same number as HKM_GETHOTKEY
         if (auto* p = qobject_cast<QProgressBar*>(widget)) {
@@ -192,7 +193,7 @@ LRESULT ControlRec::WindowProc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
             p->setValue(std::clamp(static_cast<int>(wParam), p->minimum(), p->maximum()));
             return old;
         }
-        if (auto* h = dynamic_cast<HotKeyEdit*>(widget)) return h->value;
+        if (auto* h = dynamic_cast<HotKeyEdit*>(widget.data())) return h->value;
         return 0;
     case PBM_GETPOS:
         if (auto* p = qobject_cast<QProgressBar*>(widget)) return p->value();
@@ -246,7 +247,7 @@ namespace {
 thread_local std::unordered_map<HWND, Dialog::Impl*> t_dialogs;
 
 // Esc, the close button and Enter come here as commands; the dialog never closes itself.
-class DialogWindow final : public QDialog {
+class DialogWindow final : public SafeDelete<QDialog> {
 public:
     explicit DialogWindow(Dialog::Impl* impl) : impl_(impl) {}
     void Detach() { impl_ = nullptr; }
@@ -558,8 +559,7 @@ void Dialog::Impl::Teardown() {
     if (window) {
         static_cast<DialogWindow*>(window.data())->Detach();
         BindWidget(hwnd, nullptr);
-        window->hide();
-        window->deleteLater();  // we may be inside one of its own events
+        static_cast<DialogWindow*>(window.data())->DeleteSafely();  // we may be inside one of its events
     }
     window = nullptr;
     content = nullptr;
@@ -710,7 +710,7 @@ bool CheckRadioButton(HWND dlg, int first, int last, int id) {
     if (it == t_dialogs.end()) return false;
     for (auto& c : it->second->controls) {
         if (c->id < first || c->id > last) continue;
-        if (auto* b = qobject_cast<QAbstractButton*>(c->widget)) {
+        if (auto* b = qobject_cast<QAbstractButton*>(c->widget.data())) {
             // Unchecking one radio of an exclusive set needs the set's exclusivity off for a moment.
             QButtonGroup* group = b->group();
             if (group) group->setExclusive(false);

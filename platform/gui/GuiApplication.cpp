@@ -4,14 +4,18 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QIcon>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
 #include <atomic>
+#include <functional>
+#include <vector>
 
 #include "platform/Message.h"
+#include "platform/gui/SafeDelete.h"
 #include "platform/Trace.h"
 
 namespace {
@@ -25,8 +29,10 @@ public:
 
     void Wait(uint32_t timeout_ms) override {
         if (!dispatcher_) return;
+        FreeIdleWidgets();
         if (woken_.exchange(false) || timeout_ms == 0) {
             dispatcher_->processEvents(QEventLoop::AllEvents);
+            FreeIdleWidgets();
             return;
         }
         QTimer timer;
@@ -37,6 +43,7 @@ public:
         }
         dispatcher_->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         woken_.store(false);
+        FreeIdleWidgets();
     }
 
     void Wake() override {
@@ -92,4 +99,31 @@ void InstallQtPump() {
     EnsureGuiApplication();
     static thread_local QtThreadPump pump;
     SetThreadPump(&pump);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Widgets waiting to be freed (SafeDelete.h)
+
+namespace {
+struct Doomed {
+    QPointer<QObject> object;
+    std::function<bool()> busy;
+};
+thread_local std::vector<Doomed> t_doomed;
+}  // namespace
+
+void DeleteWhenIdle(QObject* object, std::function<bool()> busy) { t_doomed.push_back({object, std::move(busy)}); }
+
+void FreeIdleWidgets() {
+    if (t_doomed.empty()) return;
+    std::vector<Doomed> doomed;
+    doomed.swap(t_doomed);
+    for (Doomed& d : doomed) {
+        if (d.object.isNull()) continue;
+        if (d.busy()) {
+            t_doomed.push_back(std::move(d));
+        } else {
+            delete d.object.data();
+        }
+    }
 }

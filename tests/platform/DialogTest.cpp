@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QIcon>
 #include <QImage>
+#include <QPointer>
 #include <QTest>
 #include <QWidget>
 
@@ -455,4 +456,18 @@ TEST_F(DialogTest, WindowsCarryTheApplicationIcon) {
         EndDialog(d.Handle(), IDOK);
     });
     EXPECT_EQ(d.DoModal(), IDOK);
+}
+
+TEST_F(DialogTest, ClosedDialogsFreeTheirWidgets) {
+    QPointer<QWidget> window;
+    {
+        StationDialog d;
+        Later later;
+        later.Post([&] {
+            window = WidgetOf(d.Handle());
+            EndDialog(d.Handle(), IDOK);
+        });
+        EXPECT_EQ(d.DoModal(), IDOK);
+    }
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return window.isNull(); }, 5000));
 }

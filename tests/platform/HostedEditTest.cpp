@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <functional>
@@ -19,6 +20,7 @@
 #include "platform/gui/NativeWindow.h"
 #include "platform/gui/WidgetRegistry.h"
 #include "platform/gui/Window.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 class Host : public IWindowProc {
@@ -130,9 +132,14 @@ TEST_F(HostedEditTest, MayBeDeletedFromItsOwnNotification) {
     host.on_command = [&](UINT code) {
         if (code == EN_RETURN) edit.reset();  // the label edit ends on Enter
     };
+    QPointer<QLineEdit> widget = line;
     QTest::keyClick(line, Qt::Key_Return);
     EXPECT_FALSE(edit);
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Hidden at once, freed by the pump once its key event has returned.
+    ASSERT_FALSE(widget.isNull());
+    EXPECT_FALSE(widget->isVisible());
+    InstallQtPump();
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return widget.isNull(); }, 5000));
 }
 
 TEST_F(HostedEditTest, KeysPassTheLoopFiltersFirst) {
