@@ -23,6 +23,8 @@ namespace {
 
 constexpr int32_t kDragDistance = 10;   // pixels above or below the press point
 constexpr uint32_t kDragDelay_ms = 200;
+// Framework timer that reports a new first visible row found while painting.
+constexpr UINT_PTR kReportTimer = 50002;
 
 // The edit box's notifications: focus lost (11102 code), Enter and text changed (11297 codes).
 constexpr int32_t kEditLostFocus = 0x200;
@@ -255,7 +257,10 @@ void CDirectUITreeCtrl::Forget(TreeItem* item) {
         if (m_edit) m_edit->SetVisible(false);
     }
     if (m_dropTarget == item) m_dropTarget = nullptr;
-    if (m_firstVisible == item) m_firstVisible = nullptr;
+    if (m_firstVisible == item) {
+        m_firstVisible = nullptr;
+        m_firstStale = true;
+    }
     if (m_notifiedFirstVisible == item) m_notifiedFirstVisible = nullptr;
     auto dragged = std::find(m_dragItems.begin(), m_dragItems.end(), item);
     if (dragged != m_dragItems.end()) m_dragItems.erase(dragged);
@@ -310,7 +315,7 @@ bool CDirectUITreeCtrl::Expand(TreeItem* item, uint32_t code) {
 void CDirectUITreeCtrl::SetItemText(TreeItem* item, std::u16string_view text, int column) {
     if (!item || column < 0 || static_cast<size_t>(column) >= item->texts.size()) return;
     item->texts[column] = text;
-    if (item == GetFirstVisible()) Notify(treenotify::kFirstVisibleChanged, item, column);
+    if (!m_firstStale && item == m_firstVisible) Notify(treenotify::kFirstVisibleChanged, item, column);
     InvalidateItem(item);
 }
 
@@ -433,8 +438,8 @@ Rect CDirectUITreeCtrl::RowRect(int32_t row) const {
 
 void CDirectUITreeCtrl::Relayout() {
     UpdateScrollBars();
-    m_firstVisible = nullptr;
-    RecomputeFirstVisible();
+    // Found again when it is next needed: a run of insertions costs no walks from the root.
+    m_firstStale = true;
     Invalidate();
 }
 
@@ -488,13 +493,12 @@ void CDirectUITreeCtrl::PlaceChildren() {
     m_header->SetVisible((m_treeStyle & treestyle::kHeader) != 0);
 }
 
-void CDirectUITreeCtrl::RecomputeFirstVisible() {
+void CDirectUITreeCtrl::UpdateFirstVisible() {
     const int32_t row = m_itemHeight > 0 ? m_vPos / m_itemHeight : 0;
-    TreeItem* old = m_firstVisible;
     TreeItem* item = nullptr;
-    if (old && m_firstRow >= 0 && std::abs(row - m_firstRow) <= 64) {
+    if (!m_firstStale && m_firstVisible && std::abs(row - m_firstRow) <= 64) {
         // A short scroll walks from the cached row instead of from the root.
-        item = old;
+        item = m_firstVisible;
         for (int32_t r = m_firstRow; item && r < row; ++r) item = GetNextVisible(item);
         for (int32_t r = m_firstRow; item && r > row; --r) item = GetPrevVisible(item);
     } else {
@@ -502,14 +506,23 @@ void CDirectUITreeCtrl::RecomputeFirstVisible() {
     }
     m_firstVisible = item;
     m_firstRow = row;
-    if (item != m_notifiedFirstVisible) {
-        m_notifiedFirstVisible = item;
-        Notify(treenotify::kFirstVisibleChanged, item, -1);
-    }
+    m_firstStale = false;
+}
+
+void CDirectUITreeCtrl::ReportFirstVisible() {
+    if (m_firstVisible == m_notifiedFirstVisible) return;
+    m_notifiedFirstVisible = m_firstVisible;
+    Notify(treenotify::kFirstVisibleChanged, m_firstVisible, -1);
+}
+
+void CDirectUITreeCtrl::RecomputeFirstVisible() {
+    UpdateFirstVisible();
+    ReportFirstVisible();
 }
 
 TreeItem* CDirectUITreeCtrl::GetFirstVisible() {
-    if (!m_firstVisible) RecomputeFirstVisible();
+    if (m_firstStale) UpdateFirstVisible();
+    ReportFirstVisible();
     return m_firstVisible;
 }
 
@@ -602,14 +615,17 @@ void CDirectUITreeCtrl::SetRect(int32_t x, int32_t y, int32_t width, int32_t hei
     if (!resized) return;
     UpdateScrollBars();
     FitColumns();
-    m_firstVisible = nullptr;
-    RecomputeFirstVisible();
+    m_firstStale = true;
 }
 
 void CDirectUITreeCtrl::InvalidateItem(const TreeItem* item) {
     if (!item || !IsVisibleItem(item)) return;
     // Only rows on screen matter: walk from the first visible row at most a screenful.
     const Rect rows = GetRowsRect();
+    if (m_firstStale) {
+        Invalidate(&rows);
+        return;
+    }
     const int32_t count = m_itemHeight > 0 ? rows.height / m_itemHeight + 2 : 0;
     const TreeItem* x = GetFirstVisible();
     const int32_t first = m_firstRow;
@@ -716,8 +732,7 @@ void CDirectUITreeCtrl::SetTreeStyle(uint32_t bits) {
     UpdateCellWidth();
     UpdateScrollBars();
     FitColumns();
-    m_firstVisible = nullptr;
-    RecomputeFirstVisible();
+    m_firstStale = true;
     Invalidate();
 }
 
@@ -764,8 +779,7 @@ void CDirectUITreeCtrl::SortByColumn(int column) {
         prev = item;
     }
     m_root->lastChild = prev;
-    m_firstVisible = nullptr;
-    RecomputeFirstVisible();
+    m_firstStale = true;
     Invalidate();
 }
 
@@ -980,6 +994,12 @@ bool CDirectUITreeCtrl::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, L
         result = 0;
         return true;
     case DUI_TIMER:
+        if (wParam == kReportTimer) {
+            KillTimer(this, kReportTimer);
+            ReportFirstVisible();
+            result = 0;
+            return true;
+        }
         if (wParam != kLabelEditTimer) break;
         KillTimer(this, kLabelEditTimer);
         if (TreeItem* item = m_pendingEditItem) {
@@ -1517,8 +1537,7 @@ void CDirectUITreeCtrl::LoadSkinProperties(CSkinLoader* loader, bool applyPositi
     UpdateCellWidth();
     UpdateScrollBars();
     FitColumns();
-    m_firstVisible = nullptr;
-    RecomputeFirstVisible();
+    m_firstStale = true;
     Invalidate();
 }
 
@@ -1564,9 +1583,12 @@ void CDirectUITreeCtrl::Draw(Graphics& g) {
     g.Save();
     g.IntersectClip(rows);
     const Rect clip = g.ClipBounds();
+    if (m_firstStale) UpdateFirstVisible();
+    // The owner hears of a new first row after the paint, not from inside it.
+    if (m_firstVisible != m_notifiedFirstVisible) SetTimer(this, kReportTimer, 1);
     int32_t row = m_firstRow;
     int32_t bottom = rows.y;
-    for (TreeItem* item = GetFirstVisible(); item; item = GetNextVisible(item), ++row) {
+    for (TreeItem* item = m_firstVisible; item; item = GetNextVisible(item), ++row) {
         const Rect r = RowRect(row);
         if (r.y >= rows.Bottom()) break;
         bottom = r.Bottom();

@@ -348,6 +348,10 @@ private:
     // Layout, scroll bars, columns.
     void Relayout();
     void UpdateScrollBars();
+    // Finds the first visible item again (from the cached row when it is valid); Recompute also
+    // reports a change with code 23.
+    void UpdateFirstVisible();
+    void ReportFirstVisible();
     void RecomputeFirstVisible();
     void FitColumns();
     void UpdateCellWidth();
@@ -434,8 +438,9 @@ private:
     int32_t m_pressVPos = 0;             // scroll position at the press
     Point m_lastPointer;                 // last pointer position seen (local)
 
-    // First visible row and its item (cached; null while it must be recomputed).
+    // First visible row and its item (cached; stale after structural changes until next needed).
     TreeItem* m_firstVisible = nullptr;
+    bool m_firstStale = true;
     int32_t m_firstRow = 0;
     TreeItem* m_notifiedFirstVisible = nullptr;  // last item reported with code 23
     int32_t m_vPos = 0, m_hPos = 0;

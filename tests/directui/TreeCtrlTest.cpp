@@ -707,12 +707,19 @@ TEST_F(TreeFixture, DragFromAnotherApplicationMovesFromOneTreeToTheNext) {
 
     const std::vector<int32_t> expected{treenotify::kBeginDrag, treenotify::kDragOver, treenotify::kDragLeave,
                                         treenotify::kBeginDrag, treenotify::kDragOver, treenotify::kDrop};
-    EXPECT_EQ(owner.Codes(), expected);
+    const std::initializer_list<int32_t> dragCodes{treenotify::kBeginDrag, treenotify::kDragOver,
+                                                   treenotify::kDragLeave, treenotify::kDrop};
+    EXPECT_EQ(owner.Codes(dragCodes), expected);
     const std::vector<CControl*> senders{&tree, &tree, &tree, &other, &other, &other};
     EXPECT_EQ(owner.dragSenders, senders);
-    for (const Note& n : owner.notes) EXPECT_EQ(n.param, 1);  // fromOutside
-    EXPECT_EQ(owner.notes[2].item, g2);   // left from over G2
-    EXPECT_EQ(owner.notes[5].item, o1);   // dropped on o1
+    std::vector<Note> drags;
+    for (const Note& n : owner.notes) {
+        if (std::find(dragCodes.begin(), dragCodes.end(), n.code) != dragCodes.end()) drags.push_back(n);
+    }
+    ASSERT_EQ(drags.size(), 6u);
+    for (const Note& n : drags) EXPECT_EQ(n.param, 1);  // fromOutside
+    EXPECT_EQ(drags[2].item, g2);  // left from over G2
+    EXPECT_EQ(drags[5].item, o1);  // dropped on o1
 
     // A tree without the style passes the notices on to its parent untouched.
     tree.SetTreeStyle(kBaseStyle);
