@@ -60,7 +60,9 @@ bool RadioResourceUpdate::Request(IGetRadioResourceVersion* receiver) {
     if (!config.session_key.empty()) task->m_headers[u"X-Session-Key"] = config.session_key;
     task->m_headers[u"Referer"] = kCatalogueSite;
     task->m_headers[u"User-Agent"] = kUserAgent;
-    return AddOrDelete(task, &event);
+    if (AddOrDelete(task, &event)) return true;
+    event.Handler().RemoveWorkFolder();
+    return false;
 }
 
 std::u16string RadioResourceUpdate::PackageFilePath(const RadioResourceVersionInfo& info,
@@ -86,7 +88,9 @@ bool RadioResourceUpdate::StartPackageDownload(const RadioResourceVersionInfo& i
     event.Handler().SetPackagePath(path);
     auto* task = new HttpTask(Utf8ToUtf16(info.url), path);
     task->m_headers[u"User-Agent"] = kUserAgent;
-    return AddOrDelete(task, &event);
+    if (AddOrDelete(task, &event)) return true;
+    event.Handler().RemoveWorkFolder();
+    return false;
 }
 
 bool RadioResourceUpdate::ImportDownloadedPackage(CRadioManagement& store,

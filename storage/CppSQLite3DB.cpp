@@ -20,13 +20,7 @@ void CppSQLite3DB::Open(std::u16string_view path) {
     const std::u16string zpath(path);
     sqlite3* db = nullptr;
     const int rc = sqlite3_open16(zpath.c_str(), &db);
-    if (rc != SQLITE_OK) {
-        const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-        sqlite3_close(db);
-        throw CppSQLite3Exception(rc, message);
-    }
-    db_ = db;
-    sqlite3_busy_timeout(db_, busy_timeout_ms_);
+    Adopt(rc, db);
     // Write-ahead log: the UI thread's reads never wait for the writer's commit and the writer
     // never waits for a read; a killed process leaves at most an uncommitted tail of the log,
     // which the next open discards. The mode is stored in the file, so this is a no-op after the
@@ -40,6 +34,10 @@ void CppSQLite3DB::OpenReadOnly(std::u16string_view path) {
     Close();
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(Utf16ToUtf8(path).c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    Adopt(rc, db);
+}
+
+void CppSQLite3DB::Adopt(int rc, sqlite3* db) {
     if (rc != SQLITE_OK) {
         const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);

@@ -52,6 +52,8 @@ public:
 
 private:
     void CheckOpen() const;
+    // Takes the handle of a successful open (busy time-out applied); throws and closes otherwise.
+    void Adopt(int rc, sqlite3* db);
 
     sqlite3* db_ = nullptr;
     int busy_timeout_ms_ = 60000;
