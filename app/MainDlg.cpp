@@ -63,6 +63,7 @@ CMainDlg::CMainDlg(std::u16string program_path) : CMainDlg(std::move(program_pat
 
 CMainDlg::CMainDlg(std::u16string program_path, Options options)
     : program_path_(std::move(program_path)), program_folder_(FolderOf(program_path_)), options_(options) {
+    if (options_.screenshot) options_.offline = true;
     SetName(u"NormalMainPlayWnd");
     SetDialogBased(true);
     display_ = std::make_unique<CDisplayWnd>();
@@ -76,8 +77,7 @@ CMainDlg::~CMainDlg() {
     GetRadioResourceVersionEvent::DestroyAll();
     GetAllRadioResourceEvent::DestroyInstance();
     spectrum_.Destroy();
-    if (display_) display_->SetParent(nullptr);
-    for (auto& c : owned_) c->SetParent(nullptr);
+    for (CControl* c : std::vector<CControl*>(m_children)) c->SetParent(nullptr);
     DestroyHostWindow();
 }
 
@@ -132,7 +132,7 @@ void CMainDlg::OnInitDialog() {
     EnableRecordButton(false);
     ShowPositionSlider(false);
 
-    if (!options_.screenshot) HttpClient::GetInstance();
+    if (!options_.offline) HttpClient::GetInstance();
     try {
         radio_store_.Load();
     } catch (const CppSQLite3Exception& e) {
@@ -179,7 +179,50 @@ void CMainDlg::LoadSkinProperties(CSkinLoader* loader, bool applyPosition, int l
 }
 
 void CMainDlg::BindControls() {
-    display_->SetParent(this);
+    struct Binding {
+        CControl* control;
+        const char16_t* name;
+        int id;
+    } bindings[] = {
+        {&title_, u"title", 0},
+        {&logo_btn_, u"LogoBtn", 0},
+        {&skin_btn_, u"SkinBtn", 0},
+        {&minimize_btn_, u"MinimizeBtn", 0},
+        {&close_btn_, u"CloseBtn", 0},
+        {display_.get(), u"DisplayWnd", 0},
+        {&progress_, u"Songprogress", cmd::kPositionSlider},
+        {&pre_btn_, u"PreBtn", cmd::kPrevious},
+        {&play_btn_, u"PlayBtn", 0},
+        {&next_btn_, u"NextBtn", cmd::kNext},
+        {&record_btn_, u"RecordBtn", cmd::kRecordButton},
+        {&radio_tab_, u"RecommandBtn", 0},
+        {&favourite_tab_, u"FavoriteBtn", 0},
+        {&local_tab_, u"LocalBtn", 0},
+        {&radio_frame_, u"RadioFrame", 0},
+        {&favourite_frame_, u"FavoriteFrame", 0},
+        {&file_frame_, u"FilelistFrame", 0},
+        {&test_label_, u"CurTestRadioLabel", 0},
+        {&stop_test_btn_, u"StopTestBtn", 0},
+    };
+    for (const Binding& b : bindings) {
+        b.control->SetName(b.name);
+        b.control->SetId(b.id);
+        b.control->SetParent(this);
+    }
+    title_.SetText(kMainWindowTitle);
+    play_btn_.SetCheckable(true);
+    record_btn_.SetCheckable(true);
+    progress_.SetMax(100);
+}
+
+CDirectUIButton* CMainDlg::TabButton(int tab) {
+    CDirectUIButton* buttons[] = {&radio_tab_, &favourite_tab_, &local_tab_};
+    return tab >= 0 && tab < 3 ? buttons[tab] : nullptr;
+}
+
+CContainer* CMainDlg::TabFrame(int tab) {
+    CContainer* frames[] = {&radio_frame_, &favourite_frame_, &file_frame_};
+    return tab >= 0 && tab < 3 ? frames[tab] : nullptr;
 }
 
 void CMainDlg::RunLateInit() {
@@ -192,14 +235,14 @@ void CMainDlg::OnLateInit() {
     late_initialised_ = true;
     LX_TRACE("late initialisation");
     CConfig& config = CConfig::Instance();
-    if (!options_.screenshot) {
+    if (!options_.offline) {
         listener_poster_ = std::make_unique<ListenerCountPoster>(GetHwnd());
         GetListenerCountHandler::Instance().SetReceiver(listener_poster_.get());
         GetListenerCountHandler::Instance().Start();
-        if (!logic_->LateInit()) LX_TRACE("the playback engine could not be loaded; playing will fail");
     }
+    if (!options_.screenshot && !logic_->LateInit()) LX_TRACE("the playback engine could not be loaded; playing will fail");
     PlaceSpectrum();
-    if (!options_.screenshot) {
+    if (!options_.offline) {
         GetAllRadioResourceEvent::Instance().Handler().SetWindow(GetHwnd());
         RadioResourceUpdate::Request(this);
     }
@@ -329,6 +372,20 @@ bool CMainDlg::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& r
         }
         break;
     }
+    case DUI_NOTIFY:
+        OnSliderNotify(reinterpret_cast<const NotifyRecord*>(lParam));
+        break;
+    case DUI_MOUSEWHEEL: {
+        // The wheel reaches the focused root; over the display it sets the volume.
+        const Rect g = GetNativeWindow() ? GetNativeWindow()->Geometry() : Rect{};
+        const Point at = PointFromLParam(lParam);
+        if (display_->GetRect().Contains(Point{at.x - g.x - m_rect.x, at.y - g.y - m_rect.y})) {
+            SendControlMessage(display_.get(), msg, wParam, lParam);
+            result = 1;
+            return true;
+        }
+        break;
+    }
     default:
         if (OnAppMessage(msg, wParam, lParam, result)) return true;
         break;
@@ -415,35 +472,41 @@ void CMainDlg::OnListenerCounts(WPARAM wParam, LPARAM lParam) {
 // ---------------------------------------------------------------------------------------------
 // Commands
 
-CControl* CMainDlg::Bound(const char16_t* name) const { return FindChild(name); }
-
 bool CMainDlg::OnControlClick(CControl* sender) {
-    if (!sender) return false;
-    const std::u16string name = sender->GetName();
-    if (name == u"PlayBtn") {
+    if (sender == &play_btn_) {
         logic_->PlayButtonClick();
-    } else if (name == u"PreBtn") {
+    } else if (sender == &pre_btn_) {
         logic_->Previous();
-    } else if (name == u"NextBtn") {
+    } else if (sender == &next_btn_) {
         logic_->Next();
-    } else if (name == u"RecordBtn") {
+    } else if (sender == &record_btn_) {
         logic_->RecordCommand();
-    } else if (name == u"MinimizeBtn") {
+    } else if (sender == &minimize_btn_) {
         Minimise();
-    } else if (name == u"CloseBtn") {
+    } else if (sender == &close_btn_) {
         PostMessage(GetHwnd(), WM_CLOSE, 0, 0);
-    } else if (name == u"RecommandBtn") {
+    } else if (sender == &radio_tab_) {
         ShowTab(0);
-    } else if (name == u"FavoriteBtn") {
+    } else if (sender == &favourite_tab_) {
         ShowTab(1);
-    } else if (name == u"LocalBtn") {
+    } else if (sender == &local_tab_) {
         ShowTab(2);
-    } else if (name == u"StopTestBtn") {
+    } else if (sender == &stop_test_btn_) {
         logic_->StopSpeedTest();
     } else {
         return false;
     }
     return true;
+}
+
+void CMainDlg::OnSliderNotify(const NotifyRecord* record) {
+    if (!record || record->code != CDirectUISlideBar::kNotifyCode) return;
+    const auto* slide = static_cast<const SlideNotifyRecord*>(record);
+    if (record->id == cmd::kPositionSlider) {
+        logic_->OnPositionSlider(slide->kind, slide->position);
+    } else if (record->id == cmd::kVolumeBar) {
+        logic_->SetWindowVolume(slide->position, false);
+    }
 }
 
 bool CMainDlg::OnCommand(int id) {
@@ -501,9 +564,14 @@ void CMainDlg::OpenAddress() {
 
 void CMainDlg::ShowTab(int tab) {
     if (tab < 0 || tab > 2) return;
+    for (int t = 0; t < 3; ++t) {
+        TabButton(t)->SetSelected(false);
+        TabFrame(t)->SetVisible(false);
+    }
     if (logic_) logic_->SetSelectedItem(nullptr);
+    TabButton(tab)->SetSelected(true);
+    TabFrame(tab)->SetVisible(true);
     current_tab_ = tab;
-    Invalidate();
 }
 
 void CMainDlg::OnClose() {
@@ -549,17 +617,18 @@ void CMainDlg::ToggleTopmost() {
 // ---------------------------------------------------------------------------------------------
 // Views of the play-state logic
 
-void CMainDlg::SetPlayButtonPlaying(bool) {}
-void CMainDlg::SetPositionSlider(int) {}
-void CMainDlg::EnablePositionSlider(bool) {}
-void CMainDlg::ShowPositionSlider(bool) {}
-void CMainDlg::EnableRecordButton(bool) {}
+void CMainDlg::SetPlayButtonPlaying(bool playing) { play_btn_.SetChecked(playing); }
+void CMainDlg::SetPositionSlider(int percent) { progress_.SetPos(percent); }
+void CMainDlg::EnablePositionSlider(bool enable) { progress_.SetEnabled(enable); }
+void CMainDlg::ShowPositionSlider(bool show) { progress_.SetVisible(show); }
+void CMainDlg::EnableRecordButton(bool enable) { record_btn_.SetEnabled(enable); }
 void CMainDlg::SetRecordPressed(bool pressed) {
-    if (display_) display_->ShowRecordPicture(pressed);
+    record_btn_.SetChecked(pressed);
+    display_->ShowRecordPicture(pressed);
 }
 
 bool CMainDlg::AddTrayIcon() {
-    if (options_.screenshot) return false;
+    if (options_.offline) return false;
     NotifyIconData data{GetHwnd(), kTrayIconId, NIF_MESSAGE | NIF_ICON | NIF_TIP, kMsgRestore, nullptr, tray_tip_};
     if (!tray_added_) tray_added_ = ShellNotifyIcon(NIM_ADD, data);
     if (!tray_added_) LX_TRACE("the desktop shows no tray icons");
@@ -600,8 +669,12 @@ void CMainDlg::ShowConnectTip(const std::u16string& text, int seconds) {
     connect_tip_.Show(text, seconds, {}, &at, WorkArea());
 }
 
-void CMainDlg::ShowSpeedTest(bool) {}
-void CMainDlg::SetSpeedTestText(const std::u16string&) {}
+void CMainDlg::ShowSpeedTest(bool show) {
+    test_label_.SetVisible(show);
+    stop_test_btn_.SetVisible(show);
+}
+
+void CMainDlg::SetSpeedTestText(const std::u16string& text) { test_label_.SetText(text); }
 
 // ---------------------------------------------------------------------------------------------
 // Painting and pictures
@@ -656,10 +729,10 @@ void CMainDlg::OnExit() {
     connect_tip_.Close();
     if (logic_) logic_->StopRequest();
     RemoveTrayIcon();
-    if (!options_.screenshot) {
-        if (!CConfig::Instance().Save()) LX_TRACE("configuration not saved: the stored settings cannot be read");
-        HttpClient::DestroyInstance();
+    if (!options_.screenshot && !CConfig::Instance().Save()) {
+        LX_TRACE("configuration not saved: the stored settings cannot be read");
     }
+    if (!options_.offline) HttpClient::DestroyInstance();
     spectrum_.Destroy();
     DestroyHostWindow();
     PostQuitMessage(kIdCancel);

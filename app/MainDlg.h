@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "directui/Button.h"
+#include "directui/Frame.h"
+#include "directui/Label.h"
+#include "directui/SlideBar.h"
 #include "directui/WinCtrlImpl.h"
 #include "app/TipWnd.h"
 #include "display/SpectrumDlg.h"
@@ -57,6 +61,8 @@ public:
         // A picture of the window, not a player: no title others could find, no engine, no
         // network, no tray, nothing saved.
         bool screenshot = false;
+        // A player that talks to no web service and shows no tray icon (tests).
+        bool offline = false;
         // Engine output (LXOUTPUT_*); tests choose the null output.
         int audio_output = -1;
     };
@@ -112,6 +118,10 @@ public:
     CDisplayWnd* display() { return display_.get(); }
     CSpectrumDlg& spectrum() { return spectrum_; }
     CTipWnd& tip() { return tip_; }
+    CMedia& media() { return media_; }
+    const CDirectUIButton& play_button() const { return play_btn_; }
+    const CDirectUIButton& record_button() const { return record_btn_; }
+    const CDirectUISlideBar& position_slider() const { return progress_; }
     CTipWnd& connect_tip() { return connect_tip_; }
     // Where notices appear when nothing else places them: the area the window's screen offers.
     Rect WorkArea() const;
@@ -169,7 +179,10 @@ private:
     // IDCANCEL: hides, stops, saves the configuration, destroys the window, quits with 2.
     void OnExit();
 
-    CControl* Bound(const char16_t* name) const;
+    // The tab buttons and frames in tab order.
+    CDirectUIButton* TabButton(int tab);
+    CContainer* TabFrame(int tab);
+    void OnSliderNotify(const NotifyRecord* record);
 
     const std::u16string program_path_;
     std::u16string program_folder_;
@@ -191,6 +204,15 @@ private:
     std::unique_ptr<ListenerCountPoster> listener_poster_;
 
     CMedia media_;
+    // Controls bound by name (the skin places and dresses them).
+    CDirectUILabel title_;
+    CDirectUIButton logo_btn_, skin_btn_, minimize_btn_, close_btn_;
+    CDirectUIButton play_btn_, pre_btn_, next_btn_, record_btn_;
+    CDirectUISlideBar progress_;
+    CDirectUIButton radio_tab_, favourite_tab_, local_tab_;
+    CDirectUIFrame radio_frame_, favourite_frame_, file_frame_;
+    CDirectUILabel test_label_;
+    CDirectUIButton stop_test_btn_;
     std::unique_ptr<CDisplayWnd> display_;
     CSpectrumDlg spectrum_;
     CTipWnd tip_{u"TipWnd"};
@@ -199,6 +221,4 @@ private:
     std::unique_ptr<CPlayStateLogic> logic_;
     // Stations opened by address (606) that no list has taken.
     std::vector<std::unique_ptr<TreeNode>> typed_stations_;
-    // Controls made for the skin's named children, kept alive with the window.
-    std::vector<std::unique_ptr<CControl>> owned_;
 };

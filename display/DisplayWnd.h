@@ -1,17 +1,24 @@
-// CDisplayWnd ("DisplayWnd"): the now-playing panel of the main window. It shows what the
-// play-state logic tells it (status word, title, bit rate or buffer fill, LED clock, the play,
-// pause and recording pictures, the volume bar and the mute button) and passes the user's volume
-// and mute gestures up to the main window (5055 wheel, 5034 mute, 11102 volume bar).
+// CDisplayWnd ("DisplayWnd"): the now-playing panel of the main window, a skinned frame holding
+// the status word ("PlayStatus"), the title ("Curplay", scrolling when too long), the bit rate or
+// buffer fill ("Frequency"), the LED clock ("SongLedTime"), the play, pause and recording
+// pictures, the volume bar ("ValueBar", id 702) and the mute button ("MuteButton", id 701). It
+// shows what the play-state logic tells it and passes the user's gestures up to its parent:
+// 5055 for the wheel, 5034 for a mute click, 11102 for volume-bar moves (not the release).
 // Threading: user-interface thread only.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "directui/Container.h"
+#include "directui/Button.h"
+#include "directui/Frame.h"
+#include "directui/Label.h"
+#include "directui/LedTimer.h"
+#include "directui/Picture.h"
+#include "directui/SlideBar.h"
 #include "playback/INowPlayingDisplay.h"
 
-class CDisplayWnd : public CContainer, public INowPlayingDisplay {
+class CDisplayWnd : public CDirectUIFrame, public INowPlayingDisplay {
 public:
     static constexpr UINT kMsgWheelVolume = 5055;  // wParam: wheel notches, positive = louder
     static constexpr UINT kMsgToggleMute = 5034;
@@ -21,9 +28,7 @@ public:
     CDisplayWnd();
     ~CDisplayWnd() override;
 
-    std::u16string_view GetTypeName() const override { return u"DirectUIFrame"; }
     bool ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
-    void Draw(Graphics& g) override;
     void LoadSkinProperties(CSkinLoader* loader, bool applyPosition, int lookupMode) override;
 
     // INowPlayingDisplay
@@ -32,35 +37,42 @@ public:
     void SetLedTime(int64_t seconds) override;
     void SetBitRate(const std::u16string& text) override;
     void SetPercent(const std::u16string& text) override { SetBitRate(text); }
-    void ShowPlayPicture(bool show) override;
-    void ShowPausePicture(bool show) override;
-    void ShowRecordPicture(bool show) override;
-    void SetVolumeSlider(int volume) override;
+    void ShowPlayPicture(bool show) override { play_.SetVisible(show); }
+    void ShowPausePicture(bool show) override { pause_.SetVisible(show); }
+    void ShowRecordPicture(bool show) override { record_.SetVisible(show); }
+    void SetVolumeSlider(int volume) override { volume_.SetPos(volume); }
     void SetMuteLook(bool muted) override;
     void Redraw() override { Invalidate(); }
 
     // "%dKbps" for a bit rate, empty for 0.
     static std::u16string BitRateText(int kbps);
 
-    // What is shown (tests, tooltips, the connect animation).
-    const std::u16string& GetStatus() const { return status_; }
-    const std::u16string& Title() const { return title_; }
-    const std::u16string& Frequency() const { return frequency_; }
-    int64_t LedTime() const { return led_seconds_; }
-    bool PlayPictureShown() const { return play_shown_; }
-    bool PausePictureShown() const { return pause_shown_; }
-    bool RecordPictureShown() const { return record_shown_; }
-    int Volume() const { return volume_; }
+    // What is shown (tests, the connect animation).
+    std::u16string GetStatus() const { return status_.GetText(); }
+    std::u16string Title() const { return title_.GetText(); }
+    std::u16string Frequency() const { return frequency_.GetText(); }
+    int64_t LedTime() const { return led_.GetValue(); }
+    bool PlayPictureShown() const { return play_.IsVisible(); }
+    bool PausePictureShown() const { return pause_.IsVisible(); }
+    bool RecordPictureShown() const { return record_.IsVisible(); }
+    int Volume() const { return volume_.GetPos(); }
     bool Muted() const { return muted_; }
+    bool TitleScrolls() const { return title_.GetScrollMode() != 0; }
+    CDirectUIButton& MuteButton() { return mute_; }
+    CDirectUISlideBar& VolumeBar() { return volume_; }
 
 private:
-    std::u16string status_ = u"就绪";
-    std::u16string title_;
-    std::u16string frequency_;
-    int64_t led_seconds_ = 0;
-    bool play_shown_ = false;
-    bool pause_shown_ = false;
-    bool record_shown_ = false;
-    int volume_ = 100;
+    // The title scrolls only while it is wider than its label (an idle player keeps no timer).
+    void UpdateTitleScroll();
+
+    CDirectUILedTimer led_;
+    CDirectUISlideBar volume_;
+    CDirectUIButton mute_;
+    CDirectUILabel status_;
+    CDirectUILabel frequency_;
+    CDirectUILabel title_;
+    CDirectUIPicture record_;
+    CDirectUIPicture play_;
+    CDirectUIPicture pause_;
     bool muted_ = false;
 };
