@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <locale>
 
+#include "directui/DataDropTargetImpl.h"
 #include "directui/DrawToolkit.h"
 #include "directui/Head.h"
+#include "directui/RichEdit.h"
 #include "directui/ScrollBar.h"
 #include "directui/SkinLoader.h"
 #include "platform/Sync.h"
@@ -25,20 +27,6 @@ constexpr int32_t kDragDistance = 10;   // pixels above or below the press point
 constexpr uint32_t kDragDelay_ms = 200;
 // Framework timer that reports a new first visible row found while painting.
 constexpr UINT_PTR kReportTimer = 50002;
-
-// The edit box's notifications: focus lost (11102 code), Enter and text changed (11297 codes).
-constexpr int32_t kEditLostFocus = 0x200;
-constexpr uint32_t kEditEnter = 0xFF01;
-constexpr uint32_t kEditChanged = 0x300;
-
-// The record of the drop notices 13045-13048 (the drop target fills it; the point is in the
-// host's root coordinates).
-struct DropNoticeRecord : NotifyRecord {
-    void* dataObject = nullptr;
-    uint32_t keyState = 0;
-    Point point;
-    uint32_t* effect = nullptr;
-};
 
 // UTF-16 to the wide characters the locale's collation works on.
 std::wstring ToWide(std::u16string_view s) {
@@ -89,20 +77,24 @@ CDirectUITreeCtrl::CDirectUITreeCtrl()
     : m_root(std::make_unique<TreeItem>()),
       m_vBar(std::make_unique<CDirectUIScrollBar>()),
       m_hBar(std::make_unique<CDirectUIScrollBar>()),
-      m_header(std::make_unique<CDirectUIHead>()) {
+      m_header(std::make_unique<CDirectUIHead>()),
+      m_edit(std::make_unique<CDirectUIRichEdit>()) {
     m_root->flags = treeitem::kExpanded;
     m_root->owner = this;
     m_vBar->Create(u"", {}, this, 0);
     m_hBar->Create(u"", {}, this, 0);
     m_hBar->SetVertical(false);
     m_header->Create(u"", {}, this, 0);
-    for (CControl* child : std::initializer_list<CControl*>{m_vBar.get(), m_hBar.get(), m_header.get()}) {
+    m_edit->Create(u"", {}, this, 0);
+    for (CControl* child : std::initializer_list<CControl*>{m_vBar.get(), m_hBar.get(), m_header.get(), m_edit.get()}) {
         child->SetVisible(false);
     }
+    m_edit->SetEnabled(false);
 }
 
 CDirectUITreeCtrl::~CDirectUITreeCtrl() {
     // The children leave while the tree is whole.
+    m_edit.reset();
     m_vBar.reset();
     m_hBar.reset();
     m_header.reset();
@@ -254,7 +246,7 @@ void CDirectUITreeCtrl::Forget(TreeItem* item) {
     }
     if (m_editItem == item) {
         m_editItem = nullptr;
-        if (m_edit) m_edit->SetVisible(false);
+        m_edit->SetVisible(false);
     }
     if (m_dropTarget == item) m_dropTarget = nullptr;
     if (m_firstVisible == item) {
@@ -1031,9 +1023,9 @@ bool CDirectUITreeCtrl::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, L
         if (OnChildNotify(reinterpret_cast<NotifyRecord*>(lParam), result)) return true;
         break;
     case DUI_COMMAND:
-        if (m_edit && reinterpret_cast<CControl*>(lParam) == m_edit) {
-            if (HiWord(wParam) == kEditEnter) EndLabelEdit();
-            if (HiWord(wParam) == kEditChanged) Invalidate();
+        if (reinterpret_cast<CControl*>(lParam) == m_edit.get()) {
+            if (HiWord(wParam) == CDirectUIRichEdit::kReturn) EndLabelEdit();
+            if (HiWord(wParam) == CDirectUIRichEdit::kChanged) Invalidate();
             result = 0;
             return true;
         }
@@ -1061,7 +1053,7 @@ bool CDirectUITreeCtrl::OnChildNotify(NotifyRecord* record, LRESULT& result) {
         result = 0;
         return true;
     }
-    if (m_edit && record->sender == m_edit && record->code == kEditLostFocus) {
+    if (record->sender == m_edit.get() && record->code == CDirectUIRichEdit::kLostFocus) {
         EndLabelEdit();
         result = 0;
         return true;
@@ -1426,7 +1418,7 @@ void CDirectUITreeCtrl::EndDrag() {
 
 bool CDirectUITreeCtrl::OnOutsideDrag(UINT msg, LPARAM lParam, LRESULT& result) {
     if (!(m_treeStyle & treestyle::kAcceptOutsideDrag)) return false;
-    const auto* record = reinterpret_cast<const DropNoticeRecord*>(lParam);
+    const auto* record = reinterpret_cast<const DropRecord*>(lParam);
     TreeItem* item = nullptr;
     if (record) {
         Point local = record->point;
@@ -1471,7 +1463,7 @@ bool CDirectUITreeCtrl::OnOutsideDrag(UINT msg, LPARAM lParam, LRESULT& result) 
 // Label editing
 
 bool CDirectUITreeCtrl::BeginLabelEdit(TreeItem* item, int column) {
-    if (!item || !m_edit) return false;
+    if (!item) return false;
     const Rect cell = GetItemRect(item, column);
     if (cell.IsEmpty()) return false;
     if (Notify(treenotify::kBeginLabelEdit, item, column)) return false;
@@ -1483,18 +1475,18 @@ bool CDirectUITreeCtrl::BeginLabelEdit(TreeItem* item, int column) {
     }
     const Size text = Graphics::MeasureText(GetItemText(item, column), GetFont());
     const int32_t width = box.width >= text.width + 2 ? std::max(text.width + 2, m_minEditWidth) : box.width;
+    m_editItem = item;
+    m_editColumn = column;
     m_edit->SetRect(box.x, box.y + 2, width, box.height - 4);
     m_edit->SetText(GetItemText(item, column));
     m_edit->SetVisible(true);
     m_edit->SetEnabled(true);
     m_edit->SetFocus();
-    m_editItem = item;
-    m_editColumn = column;
     return true;
 }
 
 void CDirectUITreeCtrl::EndLabelEdit() {
-    if (!m_edit || !m_edit->IsVisible()) return;
+    if (!m_edit->IsVisible()) return;
     m_edit->SetVisible(false);
     m_edit->SetEnabled(false);
     TreeItem* item = m_editItem;

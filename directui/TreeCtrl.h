@@ -18,6 +18,7 @@
 
 class Bitmap;
 class CDirectUIHead;
+class CDirectUIRichEdit;
 class CDirectUIScrollBar;
 class CDirectUITreeCtrl;
 
@@ -451,7 +452,7 @@ private:
     std::unique_ptr<CDirectUIHead> m_header;
 
     // Label edit: the embedded edit box (a child; hidden while no label is edited).
-    CControl* m_edit = nullptr;
+    std::unique_ptr<CDirectUIRichEdit> m_edit;
     TreeItem* m_editItem = nullptr;
     int m_editColumn = 0;
     TreeItem* m_pendingEditItem = nullptr;

@@ -11,8 +11,13 @@
 #include <vector>
 
 #include "directui/Container.h"
+#include "directui/DataDropTargetImpl.h"
+#include "directui/Head.h"
+#include "directui/RichEdit.h"
+#include "directui/ScrollBar.h"
 #include "directui/TreeCtrl.h"
 #include "directui/WinCtrlImpl.h"
+#include "platform/Sync.h"
 #include "platform/Text.h"
 #include "platform/gfx/Bitmap.h"
 #include "platform/gfx/Graphics.h"
@@ -671,44 +676,47 @@ TEST_F(TreeFixture, DragMovesSelectedItemsBeforeTheTargetInDisplayOrder) {
     EXPECT_EQ(b1->parent, g2);
 }
 
+// Files dragged from another program over one accepting tree and on to the next: the drop target
+// tells the first it was left before the second is entered.
 TEST_F(TreeFixture, DragFromAnotherApplicationMovesFromOneTreeToTheNext) {
-    // Two accepting trees side by side; the drop target sends leave to the first, then enter to
-    // the second, then over and the drop.
     TestTree other;
     other.Create(u"", {200, 0, 100, 200}, &owner, 8);
     other.SetTreeStyle(kBaseStyle | treestyle::kAcceptOutsideDrag);
     other.InsertColumn(u"Name", 100);
     TreeItem* o1 = other.InsertItem(u"o1", kTreeRoot, kTreeLast);
     tree.SetTreeStyle(kBaseStyle | treestyle::kAcceptOutsideDrag);
-    owner.notes.clear();
-
-    struct DropNotice : NotifyRecord {
-        void* dataObject = nullptr;
-        uint32_t keyState = 0;
-        Point point;
-        uint32_t* effect = nullptr;
-    } notice;
-    auto send = [&](CControl* to, UINT msg, Point root, int32_t code) {
-        notice.code = code;
-        notice.point = root;
-        return SendControlMessage(to, msg, 0, reinterpret_cast<LPARAM>(&notice));
+    for (CControl* c : std::initializer_list<CControl*>{&tree, &other}) {
+        c->SetAcceptDrop(true);
+        c->DropFormats().push_back(DropFormat{});  // a file list
+    }
+    struct Files : IDataObject {
+        bool HasFormat(UINT format) const override { return format == CF_HDROP; }
+        std::vector<std::u16string> GetFiles() const override { return {u"/music/a.mp3"}; }
+        std::u16string GetText() const override { return {}; }
+    } files;
+    CDataDropTargetImpl target(&host);
+    DWORD effect = DROPEFFECT_NONE;
+    auto drag = [&](UINT msg, Point p) {
+        DropNotice notice;
+        notice.data = msg == WM_LX_DRAGLEAVE ? nullptr : &files;
+        notice.point = p;
+        notice.effect = &effect;
+        target.OnDragMessage(msg, notice, p);
     };
-    send(&tree, DUI_DRAGENTER, LabelPoint(g2), 400);
-    send(&tree, DUI_DRAGOVER, LabelPoint(g2), 401);
+    owner.notes.clear();
+    drag(WM_LX_DRAGENTER, LabelPoint(g2));
     EXPECT_EQ(tree.GetDragKind(), 3);
     EXPECT_EQ(tree.GetDropTarget(), g2);
-    send(&tree, DUI_DRAGLEAVE, LabelPoint(g2), 402);
+    drag(WM_LX_DRAGOVER, {250, 10});
     EXPECT_FALSE(tree.IsDragging());
-    send(&other, DUI_DRAGENTER, {250, 10}, 400);
-    send(&other, DUI_DRAGOVER, {250, 10}, 401);
     EXPECT_EQ(other.GetDropTarget(), o1);
-    send(&other, DUI_DROP, {250, 10}, 403);
+    drag(WM_LX_DROP, {250, 10});
     EXPECT_FALSE(other.IsDragging());
 
-    const std::vector<int32_t> expected{treenotify::kBeginDrag, treenotify::kDragOver, treenotify::kDragLeave,
-                                        treenotify::kBeginDrag, treenotify::kDragOver, treenotify::kDrop};
     const std::initializer_list<int32_t> dragCodes{treenotify::kBeginDrag, treenotify::kDragOver,
                                                    treenotify::kDragLeave, treenotify::kDrop};
+    const std::vector<int32_t> expected{treenotify::kBeginDrag, treenotify::kDragOver, treenotify::kDragLeave,
+                                        treenotify::kBeginDrag, treenotify::kDragOver, treenotify::kDrop};
     EXPECT_EQ(owner.Codes(dragCodes), expected);
     const std::vector<CControl*> senders{&tree, &tree, &tree, &other, &other, &other};
     EXPECT_EQ(owner.dragSenders, senders);
@@ -721,13 +729,110 @@ TEST_F(TreeFixture, DragFromAnotherApplicationMovesFromOneTreeToTheNext) {
     EXPECT_EQ(drags[2].item, g2);  // left from over G2
     EXPECT_EQ(drags[5].item, o1);  // dropped on o1
 
-    // A tree without the style passes the notices on to its parent untouched.
+    // A veto of the entry keeps the tree out of the drag; a tree without the style passes the
+    // notices on to its parent untouched.
+    owner.answers[treenotify::kBeginDrag] = 1;
+    drag(WM_LX_DRAGENTER, LabelPoint(g2));
+    EXPECT_FALSE(tree.IsDragging());
+    drag(WM_LX_DRAGLEAVE, LabelPoint(g2));
+    owner.answers.clear();
     tree.SetTreeStyle(kBaseStyle);
     owner.notes.clear();
-    send(&tree, DUI_DRAGENTER, LabelPoint(g2), 400);
+    drag(WM_LX_DRAGENTER, LabelPoint(g2));
     EXPECT_FALSE(tree.IsDragging());
-    ASSERT_EQ(owner.notes.size(), 1u);
-    EXPECT_EQ(owner.notes[0].code, 400);
+    ASSERT_FALSE(owner.notes.empty());
+    EXPECT_EQ(owner.notes[0].code, kDropEnterCode);
+    drag(WM_LX_DRAGLEAVE, LabelPoint(g2));
+}
+
+// The embedded children by type.
+template <typename T>
+T* ChildOf(CDirectUITreeCtrl& tree, std::u16string_view type) {
+    for (CControl* c : tree.Children()) {
+        if (c->GetTypeName() == type) return static_cast<T*>(c);
+    }
+    return nullptr;
+}
+
+TEST_F(TreeFixture, LabelEditStartsOnASlowSecondClickAndStoresTheText) {
+    tree.SetTreeStyle(kBaseStyle | treestyle::kEditLabels);
+    auto* edit = ChildOf<CDirectUIRichEdit>(tree, u"DirectUIRichEdit");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_FALSE(edit->IsVisible());
+    Click(g2);
+    tree.now += 500;  // more than the double-click time
+    Click(g2);
+    EXPECT_FALSE(edit->IsVisible());  // waits one double-click time for a double click
+    host.RunTimerPass(GetTickCount() + 1000);
+    ASSERT_TRUE(edit->IsVisible());
+    EXPECT_EQ(edit->GetText(), u"G2");
+    const Rect row = tree.GetItemRect(g2);
+    EXPECT_EQ(edit->GetRect().x, 20);  // the label, right of the expand button
+    EXPECT_EQ(edit->GetRect().y, row.y + 2);
+    EXPECT_EQ(edit->GetRect().height, row.height - 4);
+    EXPECT_EQ(edit->GetRect().width, 100);  // the minimum width
+    EXPECT_EQ(tree.GetEditItem(), g2);
+
+    // A press in the tree ends the edit: the text is stored, then code 12 follows.
+    edit->SetText(u"第二组");
+    owner.notes.clear();
+    Mouse(WM_LBUTTONDOWN, LabelPoint(g3), MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, LabelPoint(g3));
+    EXPECT_FALSE(edit->IsVisible());
+    EXPECT_EQ(tree.GetItemText(g2), u"第二组");
+    ASSERT_FALSE(owner.notes.empty());
+    EXPECT_EQ(owner.Codes({treenotify::kEndLabelEdit}), std::vector<int32_t>{treenotify::kEndLabelEdit});
+
+    // Enter in the box ends it too; a veto of code 11 keeps the box closed.
+    ASSERT_TRUE(tree.BeginLabelEdit(g3));
+    edit->SetText(u"G3 renamed");
+    SendControlMessage(&tree, DUI_COMMAND, MakeWParam(0, CDirectUIRichEdit::kReturn), reinterpret_cast<LPARAM>(edit));
+    EXPECT_EQ(tree.GetItemText(g3), u"G3 renamed");
+    EXPECT_FALSE(edit->IsVisible());
+    owner.answers[treenotify::kBeginLabelEdit] = 1;
+    EXPECT_FALSE(tree.BeginLabelEdit(g3));
+    EXPECT_FALSE(edit->IsVisible());
+    owner.answers.clear();
+
+    // A double click within the wait cancels the edit and toggles the item instead.
+    tree.now += 1000;
+    Click(g1);
+    tree.now += 500;
+    Click(g1);
+    Mouse(WM_LBUTTONDBLCLK, LabelPoint(g1), MK_LBUTTON);
+    host.RunTimerPass(GetTickCount() + 2000);
+    EXPECT_FALSE(edit->IsVisible());
+    EXPECT_TRUE(g1->flags & treeitem::kExpanded);
+}
+
+TEST_F(TreeFixture, HeaderClickSortsAndTheScrollBarScrolls) {
+    tree.SetTreeStyle(kBaseStyle | treestyle::kHeader);
+    auto* head = ChildOf<CDirectUIHead>(tree, u"DirectUIHead");
+    ASSERT_NE(head, nullptr);
+    EXPECT_TRUE(head->IsVisible());
+    EXPECT_EQ(tree.GetRowsRect().y, 20);
+    const bool descending = !CDirectUITreeCtrl::IsSortDescending();
+    Mouse(WM_LBUTTONDOWN, {50, 10}, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, {50, 10});
+    EXPECT_EQ(Children(tree.GetRootItem()).front(), descending ? u"G3" : u"G1");
+    EXPECT_EQ(head->GetSortState(0), descending ? CDirectUIHead::kDescending : CDirectUIHead::kAscending);
+    Mouse(WM_LBUTTONDOWN, {50, 10}, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, {50, 10});
+    EXPECT_EQ(Children(tree.GetRootItem()).front(), descending ? u"G1" : u"G3");
+
+    for (int i = 0; i < 30; ++i) Add(u"row", kTreeRoot);
+    auto* bar = ChildOf<CDirectUIScrollBar>(tree, u"DirectUIScrollBar");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->IsVisible());
+    EXPECT_EQ(bar->GetRect(), (Rect{184, 20, 16, 180}));
+    // A press on the page area below the thumb pages down; the tree follows the bar.
+    const Rect page = bar->PartRect(CDirectUIScrollBar::kPageDownArea);
+    const Point p{184 + page.x + page.width / 2, 20 + page.y + page.height / 2};
+    Mouse(WM_LBUTTONDOWN, p, MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, p);
+    EXPECT_GT(tree.GetVScrollPos(), 0);
+    EXPECT_EQ(tree.GetVScrollPos(), bar->GetPos());
+    EXPECT_EQ(tree.GetFirstVisible(), tree.GetItemAtRow(tree.GetVScrollPos() / 20));
 }
 
 TEST_F(TreeFixture, CustomDrawPassesComeInOrderWithTheirRecords) {
