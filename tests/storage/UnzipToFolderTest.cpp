@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -69,4 +70,40 @@ TEST(UnzipToFolder, FailsWhenAnEntryCannotBeWritten) {
     const std::string out = MakeTempDir("unzip-blocked/out");
     testsupport::WriteFile(out + "/blocker", "a file where a folder should be");
     EXPECT_FALSE(UnzipToFolder(U(zip), U(out)));
+}
+
+TEST(UnzipToFolder, NeverWritesThroughALinkAlreadyThere) {
+    struct Case {
+        const char* link;   // planted inside the target folder
+        bool to_folder;     // the link points at a folder (else at a file)
+        const char* entry;  // the archive entry that would go through it
+    } cases[] = {
+        {"a.txt", false, "a.txt"},
+        {"sub", true, "sub/b.txt"},
+        {"sub", true, "sub/deeper/"},
+        {"out-link", true, nullptr},  // the target folder itself is a link
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        const std::string dir = MakeTempDir("unzip-link-" + std::to_string(n++));
+        const std::string victim = MakeTempDir("unzip-victim-" + std::to_string(n));
+        testsupport::WriteFile(victim + "/file", "precious");
+        const std::string zip = dir + "/p.zip";
+        std::string out = dir + "/out";
+        ASSERT_TRUE(EnsureDirectory(U(out)));
+        if (c.entry) {
+            const std::string target = c.to_folder ? victim : victim + "/file";
+            ASSERT_EQ(symlink(target.c_str(), (out + "/" + c.link).c_str()), 0);
+            WriteZip(zip, {{c.entry, "evil"}});
+        } else {
+            ASSERT_EQ(symlink(victim.c_str(), (dir + "/" + c.link).c_str()), 0);
+            out = dir + "/" + c.link;
+            WriteZip(zip, {{"file", "evil"}});
+        }
+        EXPECT_FALSE(UnzipToFolder(U(zip), U(out)));
+        EXPECT_EQ(ReadFile(victim + "/file"), "precious");
+        EXPECT_FALSE(PathExists(U(victim + "/b.txt")));
+        EXPECT_FALSE(PathExists(U(victim + "/deeper")));
+    }
 }
