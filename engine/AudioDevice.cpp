@@ -41,32 +41,35 @@ void AudioDevice::CloseWhenIdle() {
     output_.reset();
 }
 
-bool AudioDevice::Attach(uint32_t generation, const std::shared_ptr<AudioRing>& ring, std::string* error) {
-    std::lock_guard<std::mutex> control(controlMutex_);
-    if (admitted_ != generation) return false;
-    if (output_ && (rate_ != ring->SampleRate() || channels_ != ring->Channels())) {
+bool AudioDevice::OpenLocked(int sampleRate, int channels, std::string* error) {
+    if (output_ && (rate_ != sampleRate || channels_ != channels)) {
         output_->Close();
         output_.reset();
     }
-    if (!output_) {
-        auto output = AudioOutput::Create(null_);
-        const int channels = ring->Channels();
-        auto pull = [this, channels](int16_t* out, size_t frames) { Pull(out, frames, channels); };
-        if (!output->Open(ring->SampleRate(), channels, pull)) {
-            if (error) *error = output->ErrorText();
-            return false;
-        }
-        output_ = std::move(output);
-        rate_ = ring->SampleRate();
-        channels_ = ring->Channels();
+    if (output_) return true;
+    auto output = AudioOutput::Create(null_);
+    auto pull = [this, channels](int16_t* out, size_t frames) { Pull(out, frames, channels); };
+    if (!output->Open(sampleRate, channels, pull)) {
+        if (error) *error = output->ErrorText();
+        return false;
+    }
+    output_ = std::move(output);
+    rate_ = sampleRate;
+    channels_ = channels;
+    return true;
+}
+
+bool AudioDevice::Attach(uint32_t generation, const std::shared_ptr<AudioRing>& ring, std::string* error) {
+    std::lock_guard<std::mutex> control(controlMutex_);
+    if (admitted_ != generation) return false;
+    if (!OpenLocked(ring->SampleRate(), ring->Channels(), error)) {
+        CloseIfWantedLocked();
+        return false;
     }
     if (admitted_ != generation) {
         // Stopped or replaced while the device opened: hand nothing over, and close it when the
         // owner asked for that and could not do it itself.
-        if (closeWanted_) {
-            output_->Close();
-            output_.reset();
-        }
+        CloseIfWantedLocked();
         return false;
     }
     {
@@ -103,6 +106,17 @@ void AudioDevice::Detach(uint32_t generation) {
     // Paused only for the admitted session (or its own ring): a retired one must not silence
     // the session that follows it.
     if (ours && output_) output_->SetPaused(true);
+    CloseIfWantedLocked();
+}
+
+void AudioDevice::CloseIfWantedLocked() {
+    if (!closeWanted_ || !output_) return;
+    {
+        std::lock_guard<std::mutex> lock(ringMutex_);
+        if (ring_) return;  // admitted and playing again
+    }
+    output_->Close();
+    output_.reset();
 }
 
 bool AudioDevice::IsOpen() const {

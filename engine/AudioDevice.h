@@ -32,8 +32,8 @@ public:
     // Owner thread: from now on only `generation` may attach; another session's ring is let go
     // at once (the output plays silence until the next attach). Never blocks on the output.
     void Admit(uint32_t generation);
-    // Owner thread (Stop, release): closes the output unless a session is opening it right now,
-    // in which case that session closes it as soon as it sees it is no longer admitted.
+    // Owner thread (Stop, release): closes the output unless another thread uses it right now,
+    // in which case that thread closes it as soon as it is done (until the next Admit).
     void CloseWhenIdle();
     // Session thread: plays `ring` through the output, opening it for the ring's format when it is
     // closed or open for another one. False when the generation is no longer admitted (nothing
@@ -49,6 +49,11 @@ public:
 
 private:
     void Pull(int16_t* out, size_t frames, int channels);
+    // With controlMutex_ held: closes the output when Stop asked for it while another thread held
+    // the output (CloseWhenIdle could not), unless a ring plays.
+    void CloseIfWantedLocked();
+    // With controlMutex_ held: the output open for this format (reopened for another one).
+    bool OpenLocked(int sampleRate, int channels, std::string* error);
 
     const bool null_;
     std::atomic<uint32_t> admitted_{0};

@@ -122,6 +122,8 @@ bool CurlStream::Pump() {
         error_ = "aborted";
         return false;
     }
+    const size_t pendingBefore = pending_.size();
+    const bool startedBefore = bodyStarted_;
     int running = 0;
     curl_multi_perform(multi_, &running);
     int queued = 0;
@@ -141,7 +143,11 @@ bool CurlStream::Pump() {
         error_ = "no data";
         return false;
     }
-    curl_multi_poll(multi_, nullptr, 0, 50, nullptr);
+    // Wait for the network only when this round brought nothing: data that just came is handed
+    // on at once (waiting here held up the first sound by a whole slice).
+    if (pending_.size() == pendingBefore && bodyStarted_ == startedBefore) {
+        curl_multi_poll(multi_, nullptr, 0, 50, nullptr);
+    }
     return true;
 }
 
@@ -242,6 +248,7 @@ void CurlStream::ParseMetadata() {
 int CurlStream::Read(uint8_t* buffer, int size) {
     while (pendingOffset_ >= pending_.size()) {
         if (done_) return failed_ ? -1 : 0;
+        if (starved_) starved_();
         Pump();
     }
     const size_t take = std::min(static_cast<size_t>(size), pending_.size() - pendingOffset_);

@@ -31,6 +31,9 @@ public:
 
     // Asks for ICY metadata (live audio streams); the titles go to `sink` from inside Read.
     void EnableIcy(TitleSink sink);
+    // Called from inside Read each time it has to wait for the network (everything that arrived
+    // has been read): a server's burst on connect is in.
+    void SetStarvedHook(std::function<void()> hook) { starved_ = std::move(hook); }
     // No data for this long while reading ends the stream with an error (default 15 s).
     void SetStallTimeout(std::chrono::milliseconds timeout) { stallTimeout_ = timeout; }
 
@@ -70,6 +73,7 @@ private:
     std::string url_;
     ProxySettings proxy_;
     AbortCheck abort_;
+    std::function<void()> starved_;
     TitleSink titleSink_;
     bool icy_ = false;
     std::chrono::milliseconds stallTimeout_{15000};

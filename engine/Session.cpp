@@ -54,9 +54,8 @@ constexpr auto kPositionInterval = std::chrono::milliseconds(200);
 constexpr auto kSpectrumInterval = std::chrono::milliseconds(40);
 constexpr auto kClockTick = std::chrono::milliseconds(20);
 constexpr auto kLiveReadPause = std::chrono::milliseconds(100);
-// A live stream starts playing once its fill has grown no faster than 1.5 x real time over this
-// window (the server's burst is in) and at least kFastStartFrames / rate seconds are buffered.
-constexpr auto kBurstWindow = std::chrono::milliseconds(60);
+// A live stream starts playing once the reader has caught up with the network (the server's
+// burst is in) and at least 1 / kFastStartDivisor seconds are buffered.
 constexpr int kFastStartDivisor = 2;  // half a second
 constexpr size_t kRecentPackets = 2048;
 
@@ -325,6 +324,7 @@ int Session::IoOpen(AVFormatContext* s, AVIOContext** pb, const char* url, int f
     auto* self = static_cast<Session*>(s->opaque);
     if (!IsHttp(url)) return self->defaultIoOpen_(s, pb, url, flags, options);
     auto stream = std::make_unique<CurlStream>(url, self->config_.proxy, [self] { return self->ShouldAbort(); });
+    stream->SetStarvedHook([self] { self->inputCaughtUp_ = true; });
     if (!stream->Open()) {
         self->ioFailed_ = true;
         return self->abort_ ? AVERROR_EXIT : AVERROR(EIO);
@@ -404,6 +404,7 @@ Session::OpenResult Session::OpenPlaylistEntries(const std::vector<std::string>&
 Session::OpenResult Session::OpenNetwork(const std::string& url, int depth) {
     auto stream = std::make_unique<CurlStream>(url, config_.proxy, [this] { return ShouldAbort(); });
     stream->EnableIcy([this](const std::string& raw) { OnTitle(raw); });
+    stream->SetStarvedHook([this] { inputCaughtUp_ = true; });
     if (!stream->Open()) {
         EngineTrace("%s: %s", url.c_str(), stream->ErrorText().c_str());
         openError_ = stream->ErrorText();
@@ -623,7 +624,6 @@ void Session::RunDecoder() {
                 SetPhaseAndPost(Phase::Failed, LXSTATE_OPEN_FAILED);
                 break;
             }
-            if (config_.recorder) config_.recorder->OnSourceEnded(config_.generation);
             // Stay (idle) until stopped: the output must play out what is buffered, and a file
             // may still be sought back into.
             ended = true;
@@ -811,9 +811,13 @@ bool Session::DeliverFrame(AVFrame* frame) {
             info_.bitRate = static_cast<int32_t>(packetBytes_ * 8 * 10000 / packetDuration_);
         }
     }
-    if (config_.recorder && config_.recorder->WantsPcm()) config_.recorder->OnPcm(config_.generation, samples, frames);
     if (!ring_->Push(samples, frames)) return false;
-    if (!ring_->Running()) stateChanged_.notify_all();  // buffering: let the clock look at once
+    if (!ring_->Running()) {
+        // Buffering: start at once when this sound made the buffer ready (no hop to the clock).
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        if (phase_ == Phase::Buffering && !stopping_ && ReadyToPlay(*ring_)) StartPlayingLocked();
+        stateChanged_.notify_all();
+    }
     return true;
 }
 
@@ -828,25 +832,39 @@ void Session::ClockMain() {
     if (sdl) SdlAudioOutput::ReleaseAudio();
 }
 
-bool Session::ReadyToPlay(AudioRing& ring, Clock::time_point now) {
+bool Session::ReadyToPlay(AudioRing& ring) {
     const int64_t fill = static_cast<int64_t>(ring.FillFrames());
     // At the end of the input what is left plays, except the crumbs a live stream leaves after it
     // had already run dry: "playing" for a moment would only hide that the station broke.
     if (ring.Eof()) return fill > 0 && !(live_ && everPlayed_ && fill < ring.SampleRate() / kFastStartDivisor);
     if (fill >= std::max<int64_t>(targetFrames_, 1)) return true;
     if (everPlayed_ || !live_) return false;
-    // The first start of a live stream: once the burst a server sends on connect is in (the fill
-    // grows no faster than about real time) and half a second is buffered. The buffer then grows
+    // The first start of a live stream: once the burst a server sends on connect is in (the
+    // reader had to wait for the network) and half a second is buffered. The buffer then grows
     // toward the target as far as the network allows; running dry re-buffers to the target.
-    fillHistory_.emplace_back(now, fill);
-    while (fillHistory_.size() > 2 && now - fillHistory_[1].first >= kBurstWindow) {
-        fillHistory_.erase(fillHistory_.begin());
-    }
-    const auto [then, before] = fillHistory_.front();
-    if (now - then < kBurstWindow) return false;
-    const double seconds = std::chrono::duration<double>(now - then).count();
-    const bool steady = static_cast<double>(fill - before) <= 1.5 * seconds * ring.SampleRate();
-    return steady && fill >= ring.SampleRate() / kFastStartDivisor;
+    return inputCaughtUp_ && fill >= ring.SampleRate() / kFastStartDivisor;
+}
+
+void Session::StartPlayingLocked() {
+    if (!playWanted_ || paused_ || phase_ != Phase::Buffering) return;
+    ring_->SetRunning(true);
+    phase_ = Phase::Playing;
+    everPlayed_ = true;
+    config_.notifier->Post(config_.generation, LXMSG_BUFFER, 100, static_cast<intptr_t>(config_.generation));
+    config_.notifier->PostState(config_.generation, LXSTATE_PLAYING);
+}
+
+void Session::EndPlaying(std::unique_lock<std::mutex>& lock) {
+    // Everything heard goes to the recorder first; a limited recording that is not complete by
+    // now never will be.
+    lock.unlock();
+    FeedRecorder();
+    if (config_.recorder) config_.recorder->OnSourceEnded(config_.generation);
+    lock.lock();
+    if (stopping_) return;
+    phase_ = Phase::Ended;
+    config_.notifier->PostState(config_.generation, LXSTATE_ENDED);
+    if (config_.device) config_.device->Detach(config_.generation);
 }
 
 void Session::ClockLoop() {
@@ -882,37 +900,27 @@ void Session::ClockLoop() {
         const auto now = Clock::now();
         if (phase_ == Phase::Buffering) {
             const int64_t fill = static_cast<int64_t>(ring.FillFrames());
-            const bool ready = ReadyToPlay(ring, now);
+            const bool ready = ReadyToPlay(ring);
             if (ring.Eof() && !ready) {
                 // The source ended before (enough) sound came: there is nothing to play.
-                phase_ = Phase::Ended;
-                notifier.PostState(gen, LXSTATE_ENDED);
-                if (config_.device) config_.device->Detach(gen);
+                EndPlaying(lock);
+                if (stopping_) break;
                 continue;
             }
             int percent = targetFrames_ > 0 ? static_cast<int>(std::min<int64_t>(100, fill * 100 / targetFrames_)) : 100;
             percent = ready ? 100 : std::min(percent, 99);
-            if (percent != lastPercent) {
+            if (percent != lastPercent && percent != 100) {
                 notifier.Post(gen, LXMSG_BUFFER, static_cast<uintptr_t>(percent), static_cast<intptr_t>(gen));
                 lastPercent = percent;
             }
-            if (ready && playWanted_ && !paused_) {
-                ring.SetRunning(true);
-                phase_ = Phase::Playing;
-                everPlayed_ = true;
-                fillHistory_.clear();
-                notifier.PostState(gen, LXSTATE_PLAYING);
-                lastPosition = Clock::time_point{};
-            }
+            if (ready) StartPlayingLocked();
+            if (phase_ == Phase::Playing) lastPosition = Clock::time_point{};
             continue;
         }
         if (phase_ != Phase::Playing || paused_) continue;
         if (ring.Eof() && ring.FillFrames() == 0) {
-            feed();
+            EndPlaying(lock);
             if (stopping_) break;
-            phase_ = Phase::Ended;
-            notifier.PostState(gen, LXSTATE_ENDED);
-            if (config_.device) config_.device->Detach(gen);
             continue;
         }
         if (live_ && ring.TakeUnderrun() && !ring.Eof()) {

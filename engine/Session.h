@@ -121,8 +121,12 @@ private:
     // decoding goes on with the new connection.
     bool SpliceNewConnection();
     void SetPhaseAndPost(Phase phase, int state);
+    // stateMutex_ held, Buffering with the buffer ready: Playing [9234 100, 1] if Play was asked.
+    void StartPlayingLocked();
+    // Clock thread, with `lock` (stateMutex_) held: feeds the recorder, then enters Ended [5].
+    void EndPlaying(std::unique_lock<std::mutex>& lock);
     // Clock thread, stateMutex_ held: whether buffering may end now.
-    bool ReadyToPlay(AudioRing& ring, std::chrono::steady_clock::time_point now);
+    bool ReadyToPlay(AudioRing& ring);
     void OnTitle(const std::string& raw);
 
     Config config_;
@@ -136,6 +140,7 @@ private:
     std::atomic<bool> splicing_{false};
     std::chrono::steady_clock::time_point spliceDeadline_;
     std::atomic<int> splices_{0};
+    std::atomic<bool> inputCaughtUp_{false};  // the network reader had to wait for data
     std::thread decodeThread_;
     std::thread clockThread_;
     int threadCount_ = 0;
@@ -197,7 +202,6 @@ private:
     std::u16string title_;
     int64_t targetFrames_ = 0;
     bool everPlayed_ = false;  // after the first start, re-buffering fills to the whole target
-    std::vector<std::pair<std::chrono::steady_clock::time_point, int64_t>> fillHistory_;
     std::string errorText_;
 };
 
