@@ -5,7 +5,7 @@
 // stays queued for the next flush. Destroying the queue writes whatever is still queued.
 // Threading: Enqueue, Flush, WriteBatch, PendingCount and SetBusyTimeout may be called from any
 // thread; StartWriter and the destructor on the owner's thread (the user-interface thread for
-// Instance). list_lock_ guards pending_; flush_lock_ guards db_ and every transaction on it (a
+// Instance). list_lock_ guards pending_, batch_depth_ and batch_start_; flush_lock_ guards db_ and every transaction on it (a
 // flush by the writer and a direct Flush or WriteBatch never overlap). Lock order: flush_lock_
 // before list_lock_. Enqueue takes only list_lock_, so it never waits for a running transaction.
 // stop_event_ and writer_ need no lock (the event is thread-safe; writer_ is touched only by the
@@ -56,7 +56,7 @@ public:
     private:
         SqlWriteQueue& queue_;
     };
-    // Writes every queued statement in one transaction. Throws CppSQLite3Exception when the
+    // Writes every queued statement (but those of a Batch still open) in one transaction. Throws CppSQLite3Exception when the
     // database cannot be opened or the transaction cannot begin or commit; the statements then
     // stay queued, in order, ahead of any queued meanwhile.
     void Flush();
