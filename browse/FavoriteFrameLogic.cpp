@@ -163,14 +163,10 @@ bool FavoriteFrameLogic::RemoveSelected() {
         if (!IsStation(node)) return false;
         if (OnRemoving(node) == 0) return false;
         AdjustGroupTotal(node, false);
-        m_tree.SetRowNode(row, nullptr);
-        node->viewItem = nullptr;
-        if (!m_store.DeleteItem(node, &queue)) {
-            BindRow(m_tree, row, node);
+        if (!RemoveNodeAndRow(m_tree, row, [&](TreeNode* n) { return m_store.DeleteItem(n, &queue); })) {
             AdjustGroupTotal(node, true);
             return false;
         }
-        m_tree.DeleteRow(row);
     }
     Commit();
     return true;

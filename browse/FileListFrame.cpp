@@ -3,28 +3,20 @@
 #include "browse/FileListFrame.h"
 
 #include "browse/BrowseMessages.h"
+#include "browse/FrameChildren.h"
 
 CFileListFrame::CFileListFrame(IBrowseUi& ui) : m_panel(ui) {
     SetName(u"FilelistFrame");
-    struct Child {
-        CControl* control;
-        const char16_t* name;
-        int id;
-    } children[] = {{&m_panel, u"FileSplitterPanel", 0},
-                    {&m_bottom, u"BottomPic", 0},
-                    {&m_addFile, u"AddFileButtom", ID_BROWSE_ADD_FILES_BUTTON},
-                    {&m_addGroup, u"AddGroupButton", ID_BROWSE_ADD_GROUP},
-                    {&m_delete, u"DelButton", ID_BROWSE_DELETE}};
-    for (const Child& c : children) {
-        c.control->SetName(c.name);
-        c.control->SetId(c.id);
-        c.control->SetParent(this);
-    }
+    AdoptChildren(this, {{&m_panel, u"FileSplitterPanel", 0},
+                         {&m_bottom, u"BottomPic", 0},
+                         {&m_addFile, u"AddFileButtom", ID_BROWSE_ADD_FILES_BUTTON},
+                         {&m_addGroup, u"AddGroupButton", ID_BROWSE_ADD_GROUP},
+                         {&m_delete, u"DelButton", ID_BROWSE_DELETE}});
     m_panel.SetSplitPosition(70);
 }
 
 CFileListFrame::~CFileListFrame() {
-    for (CControl* c : std::vector<CControl*>(m_children)) c->SetParent(nullptr);
+    ReleaseChildren(m_children);
 }
 
 bool CFileListFrame::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {

@@ -398,14 +398,10 @@ bool FileListLogic::RemoveGroups(const std::vector<RowHandle>& rows) {
         }
         // The file list may show this group's files: no row may outlive its node.
         ClearAllRows(m_files);
-        m_groups.SetRowNode(row, nullptr);
-        node->viewItem = nullptr;
-        if (!m_store.DeleteNode(node, &queue)) {
-            BindRow(m_groups, row, node);
+        if (!RemoveNodeAndRow(m_groups, row, [&](TreeNode* n) { return m_store.DeleteNode(n, &queue); })) {
             ok = false;
             break;
         }
-        m_groups.DeleteRow(row);
     }
     m_current = nullptr;
     ClearAllRows(m_files);
@@ -431,14 +427,10 @@ bool FileListLogic::RemoveFiles(const std::vector<RowHandle>& rows) {
             ok = false;
             break;
         }
-        m_files.SetRowNode(row, nullptr);
-        node->viewItem = nullptr;
-        if (!m_store.DeleteNode(node, &queue)) {
-            BindRow(m_files, row, node);
+        if (!RemoveNodeAndRow(m_files, row, [&](TreeNode* n) { return m_store.DeleteNode(n, &queue); })) {
             ok = false;
             break;
         }
-        m_files.DeleteRow(row);
     }
     if (group) m_store.RewriteGroupMap(group);
     m_current = nullptr;
@@ -464,13 +456,7 @@ bool FileListLogic::DeleteFilesFromDisk() {
             ++kept;
             continue;
         }
-        m_files.SetRowNode(row, nullptr);
-        node->viewItem = nullptr;
-        if (!m_store.DeleteNode(node, &queue)) {
-            BindRow(m_files, row, node);
-            continue;
-        }
-        m_files.DeleteRow(row);
+        RemoveNodeAndRow(m_files, row, [&](TreeNode* n) { return m_store.DeleteNode(n, &queue); });
     }
     if (kept > 0) m_ui.MessageBox(Format(u"有%d个文件无法移到回收站，已保留在列表中", kept), u"提示", false);
     return kept == 0;

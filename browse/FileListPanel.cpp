@@ -4,6 +4,7 @@
 
 #include "browse/BrowseMessages.h"
 #include "browse/BrowseUi.h"
+#include "browse/FrameChildren.h"
 
 CFileListPanel::CFileListPanel(IBrowseUi& ui)
     : m_ui(ui), m_logic(m_groups.Rows(), m_files.Rows(), m_store, ui, [this](UINT msg, WPARAM wParam) {
@@ -25,7 +26,7 @@ CFileListPanel::CFileListPanel(IBrowseUi& ui)
 }
 
 CFileListPanel::~CFileListPanel() {
-    for (CControl* c : std::vector<CControl*>(m_children)) c->SetParent(nullptr);
+    ReleaseChildren(m_children);
 }
 
 void CFileListPanel::SkinHook(CControl* control, const CPropertyView& node, void* self) {

@@ -143,6 +143,9 @@ LRESULT FolderScanJob::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
             result = std::move(m_result);
             m_result = {};
         }
+        // A cancel the user gave before the result arrived counts, even when the worker had
+        // already finished.
+        result.cancelled = result.cancelled || m_cancel;
         m_running = false;
         DoneFn done = std::move(m_done);
         m_done = nullptr;

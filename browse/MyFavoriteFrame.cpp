@@ -3,6 +3,7 @@
 #include "browse/MyFavoriteFrame.h"
 
 #include "browse/BrowseMessages.h"
+#include "browse/FrameChildren.h"
 #include "browse/BrowseUi.h"
 #include "storage/Radio.h"
 
@@ -11,20 +12,11 @@ CMyFavoriteFrame::CMyFavoriteFrame(IBrowseUi& ui)
           return SendControlMessage(GetParent(), msg, wParam, reinterpret_cast<LPARAM>(this));
       }) {
     SetName(u"FavoriteFrame");
-    struct Child {
-        CControl* control;
-        const char16_t* name;
-        int id;
-    } children[] = {{&m_tree, u"favtree", 0},
-                    {&m_bottom, u"BottomPic", 0},
-                    {&m_alter, u"AlterButton", ID_BROWSE_EDIT},
-                    {&m_delete, u"DeleteButton", ID_BROWSE_DELETE},
-                    {&m_search, u"SearchButton", ID_BROWSE_FIND}};
-    for (const Child& c : children) {
-        c.control->SetName(c.name);
-        c.control->SetId(c.id);
-        c.control->SetParent(this);
-    }
+    AdoptChildren(this, {{&m_tree, u"favtree", 0},
+                         {&m_bottom, u"BottomPic", 0},
+                         {&m_alter, u"AlterButton", ID_BROWSE_EDIT},
+                         {&m_delete, u"DeleteButton", ID_BROWSE_DELETE},
+                         {&m_search, u"SearchButton", ID_BROWSE_FIND}});
     m_alter.SetEnabled(false);
     m_delete.SetEnabled(false);
     m_tree.SetTreeStyle((m_tree.GetTreeStyle() & ~0x00400008u) | 0x00822251u);
@@ -39,7 +31,7 @@ CMyFavoriteFrame::CMyFavoriteFrame(IBrowseUi& ui)
 }
 
 CMyFavoriteFrame::~CMyFavoriteFrame() {
-    for (CControl* c : std::vector<CControl*>(m_children)) c->SetParent(nullptr);
+    ReleaseChildren(m_children);
 }
 
 void CMyFavoriteFrame::SkinHook(CControl*, const CPropertyView& node, void* self) {

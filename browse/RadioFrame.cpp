@@ -3,6 +3,7 @@
 #include "browse/RadioFrame.h"
 
 #include "browse/BrowseMessages.h"
+#include "browse/FrameChildren.h"
 #include "browse/BrowseUi.h"
 #include "storage/RadioManagement.h"
 
@@ -12,21 +13,12 @@ CRadioFrame::CRadioFrame(CRadioManagement& catalogue, IBrowseUi& ui)
           return SendControlMessage(GetParent(), msg, wParam, reinterpret_cast<LPARAM>(this));
       }) {
     SetName(u"RadioFrame");
-    struct Child {
-        CControl* control;
-        const char16_t* name;
-        int id;
-    } children[] = {{&m_tree, u"svrtree", 0},
-                    {&m_bottom, u"BottomPic", 0},
-                    {&m_add, u"AddButton", ID_BROWSE_ADD_STATION},
-                    {&m_edit, u"EditButton", ID_BROWSE_EDIT},
-                    {&m_find, u"FindButton", ID_BROWSE_FIND},
-                    {&m_test, u"TestButton", ID_BROWSE_TEST}};
-    for (const Child& c : children) {
-        c.control->SetName(c.name);
-        c.control->SetId(c.id);
-        c.control->SetParent(this);
-    }
+    AdoptChildren(this, {{&m_tree, u"svrtree", 0},
+                         {&m_bottom, u"BottomPic", 0},
+                         {&m_add, u"AddButton", ID_BROWSE_ADD_STATION},
+                         {&m_edit, u"EditButton", ID_BROWSE_EDIT},
+                         {&m_find, u"FindButton", ID_BROWSE_FIND},
+                         {&m_test, u"TestButton", ID_BROWSE_TEST}});
     m_edit.SetEnabled(false);
     m_tree.SetTreeStyle((m_tree.GetTreeStyle() & ~0x00400218u) | 0x00022047u);
     m_tree.InsertColumn(u"电台列表", 170, true);
@@ -39,7 +31,7 @@ CRadioFrame::CRadioFrame(CRadioManagement& catalogue, IBrowseUi& ui)
 }
 
 CRadioFrame::~CRadioFrame() {
-    for (CControl* c : std::vector<CControl*>(m_children)) c->SetParent(nullptr);
+    ReleaseChildren(m_children);
 }
 
 void CRadioFrame::SkinHook(CControl*, const CPropertyView& node, void* self) {

@@ -259,16 +259,13 @@ bool RadioFrameLogic::RemoveSelected() {
         if (!own && !IsRecentStation(node)) return false;
         if (OnRemoving(node) == 0) return false;
         TreeNode* root = node->GetParent();
-        m_tree.SetRowNode(row, nullptr);
-        node->viewItem = nullptr;
-        const bool removed = own ? m_own.DeleteItem(node, &queue) : m_recent.RemoveEntry(node, &queue);
-        if (!removed) {
-            BindRow(m_tree, row, node);
+        if (!RemoveNodeAndRow(m_tree, row, [&](TreeNode* n) {
+                return own ? m_own.DeleteItem(n, &queue) : m_recent.RemoveEntry(n, &queue);
+            })) {
             return false;
         }
         static_cast<Group*>(root)->listenerTotal = DirectStationTotal(root);
         ShowCount(m_tree, root);
-        m_tree.DeleteRow(row);
     }
     m_own.RewriteMap(queue);
     return true;

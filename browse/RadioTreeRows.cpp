@@ -78,6 +78,19 @@ void DeleteNodeRow(RowTree& tree, RowHandle row) {
     tree.DeleteRow(row);
 }
 
+bool RemoveNodeAndRow(RowTree& tree, RowHandle row, const std::function<bool(TreeNode*)>& remove) {
+    TreeNode* node = tree.GetRowNode(row);
+    if (!node) return false;
+    tree.SetRowNode(row, nullptr);
+    node->viewItem = nullptr;
+    if (!remove(node)) {
+        BindRow(tree, row, node);
+        return false;
+    }
+    tree.DeleteRow(row);
+    return true;
+}
+
 RowHandle AppendNodeRow(RowTree& tree, RowHandle parent, TreeNode* node, bool lazy) {
     RowHandle row = tree.AppendRow(parent, node->GetName());
     if (!row) return nullptr;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,10 @@ void ClearChildRows(RowTree& tree, RowHandle row);
 void ClearAllRows(RowTree& tree);
 // Unbinds the nodes below and at `row`, then deletes it.
 void DeleteNodeRow(RowTree& tree, RowHandle row);
+// Removes the node shown by `row` from its store with `remove` (which deletes the node) and then
+// the row; the row is unbound first, so it never points at a freed node. When `remove` refuses,
+// the binding is restored and the answer is false.
+bool RemoveNodeAndRow(RowTree& tree, RowHandle row, const std::function<bool(TreeNode*)>& remove);
 
 // Appends the row of `node` under `parent`: column 0 its name, column 1 the station's listener
 // count (speed icon at fill time) or the group's total; bound both ways. With `lazy` a group
