@@ -63,6 +63,26 @@ const std::u16string& TextOf(const TreeItem* item, int column) {
     return column >= 0 && static_cast<size_t>(column) < item->texts.size() ? item->texts[column] : empty;
 }
 
+// Calls f for the item and every descendant, parents before children, without recursion.
+template <typename F>
+void ForEachInSubtree(TreeItem* item, F f) {
+    for (TreeItem* x = item;;) {
+        f(x);
+        if (x->firstChild) {
+            x = x->firstChild;
+            continue;
+        }
+        while (x != item && !x->nextSibling) x = x->parent;
+        if (x == item) return;
+        x = x->nextSibling;
+    }
+}
+
+// The whole image through the grid split at half its width and height, centre filled.
+void DrawHalfGrid(Graphics& g, const Rect& dest, const Bitmap& image, uint8_t alpha) {
+    DrawImageGrid(g, dest, &image, {0, 0, image.Width(), image.Height()}, image.Width() / 2, image.Height() / 2, alpha);
+}
+
 // The process-wide header-sort direction (true: the last sort was descending).
 bool g_sortDescending = false;
 
@@ -1087,7 +1107,10 @@ void CDirectUITreeCtrl::OnLButtonDown(Point p, WPARAM) {
 void CDirectUITreeCtrl::OnMouseMove(Point p, WPARAM keys) {
     if (m_leftDown && (keys & MK_LBUTTON) && !m_dragging && !m_dragRefused) {
         const bool far = std::abs(p.y - m_pressPoint.y) > kDragDistance;
-        if (far || Now() - m_pressTick > kDragDelay_ms) BeginDrag(p);
+        if (far || Now() - m_pressTick > kDragDelay_ms) {
+            BeginDrag(p);  // which takes this point as the first move of the drag
+            return;
+        }
     }
     if (m_dragging) {
         if (m_dragKind == 1) DragOver(p);
@@ -1194,18 +1217,13 @@ bool CDirectUITreeCtrl::OnKeyDown(WPARAM key, LPARAM keyData) {
     switch (key) {
     case 'A':
         if (!IsKeyHeld(VK_CONTROL) || !(m_treeStyle & treestyle::kMultiSelect)) return false;
-        for (TreeItem* x = m_root->firstChild; x;) {
+        m_selection.clear();
+        ForEachInSubtree(m_root.get(), [&](TreeItem* x) {
+            if (x == m_root.get()) return;
             x->flags |= treeitem::kSelected;
             m_selection.push_back(x);
-            if (x->firstChild) {
-                x = x->firstChild;
-                continue;
-            }
-            while (x && !x->nextSibling) x = x->parent == m_root.get() ? nullptr : x->parent;
-            if (x) x = x->nextSibling;
-        }
+        });
         std::sort(m_selection.begin(), m_selection.end());
-        m_selection.erase(std::unique(m_selection.begin(), m_selection.end()), m_selection.end());
         Notify(treenotify::kSelChanged, m_focus, -1);
         Invalidate();
         return true;
@@ -1245,16 +1263,7 @@ void CDirectUITreeCtrl::ToggleCheck(TreeItem* item) {
     const uint32_t state = checked ? (treeitem::kChecked | treeitem::kCascadeMark) : treeitem::kUnchecked;
     const uint32_t clear = treeitem::kChecked | treeitem::kUnchecked | treeitem::kCascadeMark;
     // The item and its whole subtree take the new state.
-    for (TreeItem* x = item;;) {
-        x->flags = (x->flags & ~clear) | state;
-        if (x->firstChild) {
-            x = x->firstChild;
-            continue;
-        }
-        while (x != item && !x->nextSibling) x = x->parent;
-        if (x == item) break;
-        x = x->nextSibling;
-    }
+    ForEachInSubtree(item, [&](TreeItem* x) { x->flags = (x->flags & ~clear) | state; });
     // Each ancestor carries the mark when one of its children with a check box carries it.
     for (TreeItem* a = item->parent; a && a != m_root.get(); a = a->parent) {
         bool marked = false;
@@ -1372,18 +1381,7 @@ void CDirectUITreeCtrl::MoveDraggedItems(TreeItem* target) {
         UnlinkItem(item);
         LinkItem(item, parent, target->prevSibling);
         const int32_t shift = parent->depth + 1 - item->depth;
-        if (shift != 0) {
-            for (TreeItem* x = item;;) {
-                x->depth += shift;
-                if (x->firstChild) {
-                    x = x->firstChild;
-                    continue;
-                }
-                while (x != item && !x->nextSibling) x = x->parent;
-                if (x == item) break;
-                x = x->nextSibling;
-            }
-        }
+        if (shift != 0) ForEachInSubtree(item, [&](TreeItem* x) { x->depth += shift; });
     }
     Relayout();
 }
@@ -1565,8 +1563,7 @@ void CDirectUITreeCtrl::Draw(Graphics& g) {
     const Rect client = GetClientRect();
     if (!CustomDraw(g, -1, client, -1, -1, nullptr)) {
         if (m_bkImage && m_bkImage->Width() > 0) {
-            DrawImageGrid(g, client, m_bkImage.get(), {0, 0, m_bkImage->Width(), m_bkImage->Height()}, m_bkImage->Width() / 2,
-                     m_bkImage->Height() / 2, m_alpha);
+            DrawHalfGrid(g, client, *m_bkImage, m_alpha);
         } else {
             g.FillRect(client, m_colours.background);
         }
@@ -1605,16 +1602,14 @@ void CDirectUITreeCtrl::DrawRow(Graphics& g, TreeItem* item, int32_t row, const 
     if (!CustomDraw(g, state, r, row, -1, item)) {
         if (item->flags & treeitem::kHot) {
             if (m_hotImage && m_hotImage->Width() > 0) {
-                DrawImageGrid(g, r, m_hotImage.get(), {0, 0, m_hotImage->Width(), m_hotImage->Height()}, m_hotImage->Width() / 2,
-                         m_hotImage->Height() / 2, m_alpha);
+                DrawHalfGrid(g, r, *m_hotImage, m_alpha);
             } else {
                 g.FillRect(r, m_colours.hotBack);
             }
         }
         if ((item->flags & treeitem::kSelected) && (m_treeStyle & treestyle::kFullRowSelect)) {
             if (m_selImage && m_selImage->Width() > 0) {
-                DrawImageGrid(g, r, m_selImage.get(), {0, 0, m_selImage->Width(), m_selImage->Height()}, m_selImage->Width() / 2,
-                         m_selImage->Height() / 2, m_alpha);
+                DrawHalfGrid(g, r, *m_selImage, m_alpha);
             } else {
                 g.FillRect(r, m_colours.selectedBack);
             }

@@ -141,6 +141,16 @@ protected:
         Mouse(WM_LBUTTONDOWN, p, MK_LBUTTON | keys);
         Mouse(WM_LBUTTONUP, p, keys);
     }
+    // Presses on `from`, waits `wait_ms`, moves onto `to` (a drag once far or slow enough) and
+    // releases there. Returns the drop target the tree showed before the release.
+    TreeItem* DragTo(const TreeItem* from, const TreeItem* to, uint32_t wait_ms) {
+        Mouse(WM_LBUTTONDOWN, LabelPoint(from), MK_LBUTTON);
+        tree.now += wait_ms;
+        Mouse(WM_MOUSEMOVE, LabelPoint(to), MK_LBUTTON);
+        TreeItem* target = tree.GetDropTarget();
+        Mouse(WM_LBUTTONUP, LabelPoint(to));
+        return target;
+    }
     void Key(uint32_t vk, LPARAM data = 0) { SendControlMessage(&tree, DUI_KEYDOWN, vk, data); }
     std::vector<std::u16string> Children(TreeItem* parent) {
         std::vector<std::u16string> out;
@@ -653,13 +663,8 @@ TEST_F(TreeFixture, DragMovesSelectedItemsBeforeTheTargetInDisplayOrder) {
 
     // A group dragged onto its own child is refused; the tree stays whole.
     Click(g2);
-    owner.notes.clear();
     tree.now += 1000;
-    Mouse(WM_LBUTTONDOWN, LabelPoint(g2), MK_LBUTTON);
-    tree.now += 300;
-    Mouse(WM_MOUSEMOVE, LabelPoint(a1), MK_LBUTTON);
-    EXPECT_EQ(tree.GetDropTarget(), nullptr);
-    Mouse(WM_LBUTTONUP, LabelPoint(a1));
+    EXPECT_EQ(DragTo(g2, a1, 300), nullptr);
     EXPECT_EQ(Children(tree.GetRootItem()), (std::vector<std::u16string>{u"G1", u"G2", u"G3"}));
     EXPECT_EQ(CheckCounts(tree.GetRootItem(), 0), 9);
 
@@ -668,11 +673,10 @@ TEST_F(TreeFixture, DragMovesSelectedItemsBeforeTheTargetInDisplayOrder) {
     owner.answers[treenotify::kDrop] = 1;
     Click(b1);
     tree.now += 1000;
-    Mouse(WM_LBUTTONDOWN, LabelPoint(b1), MK_LBUTTON);
-    tree.now += 300;
-    Mouse(WM_MOUSEMOVE, LabelPoint(g3), MK_LBUTTON);
-    EXPECT_EQ(tree.GetDropTarget(), nullptr);
-    Mouse(WM_LBUTTONUP, LabelPoint(g3));
+    owner.notes.clear();
+    EXPECT_EQ(DragTo(b1, g3, 300), nullptr);
+    EXPECT_EQ(owner.Codes({treenotify::kDragOver, treenotify::kDrop}),
+              (std::vector<int32_t>{treenotify::kDragOver, treenotify::kDrop}));
     EXPECT_EQ(b1->parent, g2);
 }
 
