@@ -1,7 +1,7 @@
 // The tree control with 100,000 rows (ten expanded groups of 10,000 stations) in a 320 x 600 host
 // painted offscreen: expanding or collapsing one group of 10,000 and repainting (goal <= 5 ms), one
-// scroll step and its repaint (goal <= 2 ms), and hit testing at trees of 1,000 to 1,000,000
-// rows (its time should not grow with the size).
+// scroll step and its repaint (goal <= 2 ms), filling a group of 10,000 stations, and hit testing
+// at trees of 1,000 to 1,000,000 rows (its time should not grow with the size).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -75,6 +75,24 @@ void BM_ScrollStep(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMillisecond);
+
+// Filling a group: 10,000 stations with their image and second column inserted at the end of a
+// collapsed group of a tree that already has 10,000 rows shown.
+void BM_Insert10000(benchmark::State& state) {
+    TreeWindow w(1, 10000);
+    for (auto _ : state) {
+        TreeItem* group = w.tree.InsertItem(u"主题电台", kTreeRoot, kTreeLast);
+        for (int i = 0; i < 10000; ++i) {
+            TreeItem* station = w.tree.InsertItem(u"北京交通广播 FM103.9", group, kTreeLast);
+            w.tree.SetItemImages(station, i % 6, i % 6, i % 6);
+            w.tree.SetItemText(station, u"120ms", 1);
+        }
+        state.PauseTiming();
+        w.tree.DeleteItem(group);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Insert10000)->Unit(benchmark::kMillisecond);
 
 // Hit testing the bottom row of the view, scrolled to the middle of trees of growing size.
 void BM_HitTest(benchmark::State& state) {

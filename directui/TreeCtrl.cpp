@@ -490,17 +490,22 @@ void CDirectUITreeCtrl::UpdateScrollBars() {
 }
 
 void CDirectUITreeCtrl::PlaceChildren() {
+    // Placing a control invalidates it: only moves that change something are made (an insertion
+    // renews the bars, and an owner inserts thousands of rows in a row).
+    auto place = [](CControl& c, const Rect& r) {
+        if (c.GetRect() != r) c.SetRect(r);
+    };
     const Rect rows = GetRowsRect();
-    m_vBar->SetRect(rows.Right(), rows.y, m_scrollThickness, rows.height);
+    place(*m_vBar, {rows.Right(), rows.y, m_scrollThickness, rows.height});
     m_vBar->SetLineStep(m_itemHeight);
     m_vBar->SetScrollInfo(0, std::max(0, GetVisibleRowCount() * m_itemHeight - 1), rows.height);
     m_vBar->SetPos(m_vPos);
     m_vBar->SetVisible(m_vShown);
-    m_hBar->SetRect(0, rows.Bottom(), rows.width, m_scrollThickness);
+    place(*m_hBar, {0, rows.Bottom(), rows.width, m_scrollThickness});
     m_hBar->SetScrollInfo(0, std::max(0, (FitMode() ? rows.width : TotalColumnWidth()) - 1), rows.width);
     m_hBar->SetPos(m_hPos);
     m_hBar->SetVisible(m_hShown);
-    m_header->SetRect(0, 0, rows.width, HeaderHeight());
+    place(*m_header, {0, 0, rows.width, HeaderHeight()});
     m_header->SetOffset(m_hPos);
     m_header->SetVisible((m_treeStyle & treestyle::kHeader) != 0);
 }
