@@ -148,8 +148,7 @@ bool CDirectUIButton::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRE
         const bool wasPressed = m_state == kPressedInside || m_state == kPressedOutside;
         SetState(inside ? kHot : kNormal);
         if (inside && wasPressed) {
-            SendControlMessage(m_parent, DUI_COMMAND, MakeWParam(static_cast<DWORD>(m_id), 1),
-                               reinterpret_cast<LPARAM>(this));
+            CommandParent(1);
         }
         result = 0;
         return true;

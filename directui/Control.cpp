@@ -310,6 +310,28 @@ bool CControl::ReadImageKey(const CPropertyView& node, std::u16string_view key, 
 
 uint32_t CControl::TextColour() const { return m_enabled ? m_fontColour : UISettings::Get().disabledTextColour; }
 
+LRESULT CControl::CommandParent(DWORD code) {
+    return SendControlMessage(m_parent, DUI_COMMAND, MakeWParam(static_cast<DWORD>(m_id), code),
+                              reinterpret_cast<LPARAM>(this));
+}
+
+LRESULT CControl::Notify(NotifyRecord& record, int32_t code, CControl* receiver) {
+    record.sender = this;
+    record.id = m_id;
+    record.code = code;
+    return SendControlMessage(receiver ? receiver : m_parent, DUI_NOTIFY, static_cast<WPARAM>(m_id),
+                              reinterpret_cast<LPARAM>(&record));
+}
+
+bool CControl::OfferCustomDraw(Graphics& g, CControl* receiver) {
+    if (!receiver && !m_parent) return false;
+    CustomDrawRecord record;
+    record.graphics = &g;
+    record.width = m_rect.width;
+    record.height = m_rect.height;
+    return Notify(record, DUI_CUSTOMDRAW, receiver) != 0;
+}
+
 void CControl::SetFont(const FontSpec& font) {
     m_fontName = font.family;
     m_fontSize = font.size;

@@ -148,6 +148,14 @@ protected:
     bool ReadImageKey(const CPropertyView& node, std::u16string_view key, std::shared_ptr<Bitmap>& out) const;
     // The text colour for the current state (the skin's disabled-text colour when disabled).
     uint32_t TextColour() const;
+    // Sends DUI_COMMAND (id | code << 16, this) to the parent; returns its answer.
+    LRESULT CommandParent(DWORD code);
+    // Fills the record's sender, id and code and sends it with DUI_NOTIFY to `receiver` (the
+    // parent when null); returns the answer.
+    LRESULT Notify(NotifyRecord& record, int32_t code, CControl* receiver = nullptr);
+    // Offers `receiver` (the parent when null) the custom-draw record of the whole control; true
+    // when it drew.
+    bool OfferCustomDraw(Graphics& g, CControl* receiver = nullptr);
 
     int m_messageHandled = 0;
     bool m_skinEnabled = true;

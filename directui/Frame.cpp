@@ -55,7 +55,7 @@ bool CDirectUIFrame::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRES
 }
 
 void CDirectUIFrame::Draw(Graphics& g) {
-    if (OwnerDrew(g)) return;
+    if (OfferCustomDraw(g)) return;
     if (m_frameImg) {
         DrawImage(g, GetClientRect(), m_frameImg.get(), m_sepX >= 0 ? m_sepX : m_frameImg->Width() / 2,
                   m_sepY >= 0 ? m_sepY : m_frameImg->Height() / 2, 255);

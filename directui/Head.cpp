@@ -104,14 +104,11 @@ int CDirectUIHead::EdgeAt(Point p) const {
     return -1;
 }
 
-void CDirectUIHead::Notify(int32_t code, int item) {
+void CDirectUIHead::NotifyItem(int32_t code, int item) {
     HeadNotifyRecord record;
-    record.sender = this;
-    record.id = m_id;
-    record.code = code;
     record.item = item;
     record.width = GetItemWidth(item);
-    SendControlMessage(m_parent, DUI_NOTIFY, static_cast<WPARAM>(m_id), reinterpret_cast<LPARAM>(&record));
+    Notify(record, code);
 }
 
 bool CDirectUIHead::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -130,7 +127,7 @@ bool CDirectUIHead::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESU
         return true;
     case DUI_MOUSEMOVE:
         if (m_sizing >= 0 && (wParam & MK_LBUTTON)) {
-            if (SetItemWidth(m_sizing, std::max(kMinItemWidth, p.x - m_sizingFrom))) Notify(kHeadItemResized, m_sizing);
+            if (SetItemWidth(m_sizing, std::max(kMinItemWidth, p.x - m_sizingFrom))) NotifyItem(kHeadItemResized, m_sizing);
         } else if (const int hot = ItemAt(p); hot != m_hot) {
             m_hot = hot;
             Invalidate();
@@ -143,7 +140,7 @@ bool CDirectUIHead::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESU
         m_pressed = -1;
         m_sizing = -1;
         Invalidate();
-        if (pressed >= 0 && ItemAt(p) == pressed) Notify(kHeadItemClick, pressed);
+        if (pressed >= 0 && ItemAt(p) == pressed) NotifyItem(kHeadItemClick, pressed);
         result = 0;
         return true;
     }

@@ -57,7 +57,7 @@ private:
     };
     // The item whose right edge is within 3 pixels of p.x, or -1.
     int EdgeAt(Point p) const;
-    void Notify(int32_t code, int item);
+    void NotifyItem(int32_t code, int item);
 
     std::vector<Item> m_items;
     std::shared_ptr<Bitmap> m_itemImg, m_sortImg;

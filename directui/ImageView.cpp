@@ -67,14 +67,11 @@ Rect CDirectUIImageView::DeleteRect(int index) const {
     return item.IsEmpty() ? Rect{} : Rect{item.Right() - w - 2, item.y + 2, w, h};
 }
 
-void CDirectUIImageView::Notify(int32_t code, int item) {
+void CDirectUIImageView::NotifyItem(int32_t code, int item) {
     ImageViewNotifyRecord record;
-    record.sender = this;
-    record.id = m_id;
-    record.code = code;
     record.item = item;
     record.data = GetItemData(item);
-    SendControlMessage(m_parent, DUI_NOTIFY, static_cast<WPARAM>(m_id), reinterpret_cast<LPARAM>(&record));
+    Notify(record, code);
 }
 
 bool CDirectUIImageView::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -104,17 +101,17 @@ bool CDirectUIImageView::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, 
         m_pressed = -1;
         if (pressed >= 0 && ItemAt(p) == pressed) {
             if (DeleteRect(pressed).Contains(p)) {
-                Notify(kItemDelete, pressed);
+                NotifyItem(kItemDelete, pressed);
             } else {
                 SetSelected(pressed);
-                Notify(kItemClick, pressed);
+                NotifyItem(kItemClick, pressed);
             }
         }
         result = 0;
         return true;
     }
     case DUI_LBUTTONDBLCLK:
-        if (const int item = ItemAt(p); item >= 0) Notify(kItemDoubleClick, item);
+        if (const int item = ItemAt(p); item >= 0) NotifyItem(kItemDoubleClick, item);
         result = 0;
         return true;
     case DUI_POINTINSIDE:

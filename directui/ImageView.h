@@ -49,7 +49,7 @@ private:
         std::u16string caption;
         intptr_t data = 0;
     };
-    void Notify(int32_t code, int item);
+    void NotifyItem(int32_t code, int item);
 
     std::vector<Item> m_items;
     std::shared_ptr<Bitmap> m_btnImg, m_delImg;

@@ -97,8 +97,7 @@ bool CDirectUILabel::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRES
         return true;
     case DUI_LBUTTONUP:
         if (m_link && m_textRect.Contains(PointFromLParam(lParam))) {
-            SendControlMessage(m_parent, DUI_COMMAND, MakeWParam(static_cast<DWORD>(m_id), 1),
-                               reinterpret_cast<LPARAM>(this));
+            CommandParent(1);
         }
         result = 0;
         return true;

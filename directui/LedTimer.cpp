@@ -49,7 +49,7 @@ std::vector<int> CDirectUILedTimer::Glyphs(int64_t seconds) {
 bool CDirectUILedTimer::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     if (CControl::ProcessMessage(msg, wParam, lParam, result)) return true;
     if (msg != DUI_LBUTTONDOWN) return false;
-    SendControlMessage(m_parent, DUI_COMMAND, MakeWParam(static_cast<DWORD>(m_id), 1), reinterpret_cast<LPARAM>(this));
+    CommandParent(1);
     result = 0;
     return true;
 }

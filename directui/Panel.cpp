@@ -26,18 +26,6 @@ void CDirectUIPanel::SetBackground(std::shared_ptr<Bitmap> image, int32_t sepX, 
     Invalidate();
 }
 
-bool CDirectUIPanel::OwnerDrew(Graphics& g) {
-    if (!m_parent) return false;
-    CustomDrawRecord record;
-    record.sender = this;
-    record.id = m_id;
-    record.code = DUI_CUSTOMDRAW;
-    record.graphics = &g;
-    record.width = m_rect.width;
-    record.height = m_rect.height;
-    return SendControlMessage(m_parent, DUI_NOTIFY, static_cast<WPARAM>(m_id), reinterpret_cast<LPARAM>(&record)) != 0;
-}
-
 void CDirectUIPanel::DrawBackground(Graphics& g) {
     if (m_bkImg) {
         DrawImage(g, GetClientRect(), m_bkImg.get(), m_bkSepX, m_bkSepY, 255);
@@ -48,5 +36,5 @@ void CDirectUIPanel::DrawBackground(Graphics& g) {
 }
 
 void CDirectUIPanel::Draw(Graphics& g) {
-    if (!OwnerDrew(g)) DrawBackground(g);
+    if (!OfferCustomDraw(g)) DrawBackground(g);
 }

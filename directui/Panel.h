@@ -16,8 +16,6 @@ public:
     void SetBackground(std::shared_ptr<Bitmap> image, int32_t sepX, int32_t sepY);
 
 protected:
-    // Asks the parent to draw; true when it did.
-    bool OwnerDrew(Graphics& g);
     void DrawBackground(Graphics& g);
 
     std::shared_ptr<Bitmap> m_bkImg;

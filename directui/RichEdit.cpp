@@ -106,17 +106,15 @@ LRESULT CDirectUIRichEdit::WindowProc(HWND, UINT msg, WPARAM wParam, LPARAM) {
     switch (HiWord(wParam)) {
     case EN_CHANGE:
         m_text = m_edit ? m_edit->GetText() : m_text;
-        SendControlMessage(m_parent, DUI_COMMAND, MakeWParam(static_cast<DWORD>(m_id), kChanged),
-                           reinterpret_cast<LPARAM>(this));
+        CommandParent(kChanged);
         break;
     case EN_RETURN:
-        SendControlMessage(m_parent, DUI_COMMAND, MakeWParam(static_cast<DWORD>(m_id), kReturn),
-                           reinterpret_cast<LPARAM>(this));
+        CommandParent(kReturn);
         break;
     case EN_SETFOCUS: SetFocus(); break;
     case EN_KILLFOCUS: {
-        NotifyRecord record{this, m_id, kLostFocus};
-        SendControlMessage(m_parent, DUI_NOTIFY, static_cast<WPARAM>(m_id), reinterpret_cast<LPARAM>(&record));
+        NotifyRecord record;
+        Notify(record, kLostFocus);
         break;
     }
     default: break;

@@ -86,14 +86,11 @@ int32_t CDirectUISlideBar::ValueAt(int32_t along) const {
     return static_cast<int32_t>(int64_t{std::clamp(along, 0, room)} * m_max / room);
 }
 
-void CDirectUISlideBar::Notify(int kind) {
+void CDirectUISlideBar::NotifyChange(int kind) {
     SlideNotifyRecord record;
-    record.sender = this;
-    record.id = m_id;
-    record.code = kNotifyCode;
     record.position = m_pos;
     record.kind = kind;
-    SendControlMessage(m_parent, DUI_NOTIFY, static_cast<WPARAM>(m_id), reinterpret_cast<LPARAM>(&record));
+    Notify(record, kNotifyCode);
 }
 
 bool CDirectUISlideBar::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -113,7 +110,7 @@ bool CDirectUISlideBar::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, L
             m_dragOffset = ThumbLength() / 2;
             const int32_t old = m_pos;
             SetPos(ValueAt(along - m_dragOffset));
-            if (m_pos != old) Notify(m_pos > old ? kTrackUp : kTrackDown);
+            if (m_pos != old) NotifyChange(m_pos > old ? kTrackUp : kTrackDown);
         }
         Invalidate();
         result = 0;
@@ -123,7 +120,7 @@ bool CDirectUISlideBar::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, L
         if (m_dragging && (wParam & MK_LBUTTON)) {
             const int32_t old = m_pos;
             SetPos(ValueAt(along - m_dragOffset));
-            if (m_pos != old) Notify(kDragging);
+            if (m_pos != old) NotifyChange(kDragging);
         }
         if (const bool hot = HitPart(p) == kThumb; hot != m_hot) {
             m_hot = hot;
@@ -135,7 +132,7 @@ bool CDirectUISlideBar::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, L
         ReleaseCapture();
         if (m_dragging) {
             m_dragging = false;
-            Notify(kReleased);
+            NotifyChange(kReleased);
         }
         Invalidate();
         result = 0;

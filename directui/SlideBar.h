@@ -49,7 +49,7 @@ private:
     int32_t Length() const { return m_vertical ? m_rect.height : m_rect.width; }
     int32_t ThumbLength() const;
     int32_t ValueAt(int32_t along) const;
-    void Notify(int kind);
+    void NotifyChange(int kind);
 
     std::shared_ptr<Bitmap> m_thumbImg, m_frameImg, m_thumbTurned, m_frameTurned;
     int m_fillMode = 0;

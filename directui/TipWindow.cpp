@@ -22,16 +22,7 @@ bool CTipWindow::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT&
 }
 
 void CTipWindow::Draw(Graphics& g) {
-    if (m_receiver) {
-        CustomDrawRecord record;
-        record.sender = this;
-        record.id = m_id;
-        record.code = DUI_CUSTOMDRAW;
-        record.graphics = &g;
-        record.width = m_rect.width;
-        record.height = m_rect.height;
-        if (SendControlMessage(m_receiver, DUI_NOTIFY, static_cast<WPARAM>(m_id), reinterpret_cast<LPARAM>(&record))) return;
-    }
+    if (m_receiver && OfferCustomDraw(g, m_receiver)) return;
     DrawBackground(g);
     DrawText(g, m_text, GetClientRect(), TextColour(), CreateFont(m_fontName, m_fontSize, m_fontStyle),
              text::kCentre | text::kVCentre | text::kWordWrap, m_alpha);
