@@ -321,9 +321,10 @@ std::u16string Graphics::ResolveFamily(std::u16string_view family) {
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-// Fontconfig keeps blocks it never frees once fonts have been resolved; the leak checker of the
-// sanitizer build is told so, for every program that draws text.
+// Fontconfig keeps blocks it never frees once fonts have been resolved, and the session-bus
+// library that Qt's X11 plugin loads keeps a buffer; the leak checker of the sanitizer build is
+// told so, for every program that draws text or opens a display.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n";
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
 }
 #endif

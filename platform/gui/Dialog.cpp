@@ -81,6 +81,15 @@ QString HotKeyText(uint32_t value) {
     return parts.join(" + ");
 }
 
+// Tells `lost` when the watched field loses the focus (not to its own context menu).
+struct FocusWatch final : QObject {
+    std::function<void()> lost;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason) lost();
+        return false;
+    }
+};
+
 // The hot-key field: takes the next key with its modifiers instead of typing it.
 class HotKeyEdit final : public QLineEdit {
 public:
@@ -459,13 +468,6 @@ QWidget* Dialog::Impl::MakeControl(const DlgControl& c, QWidget* parent, QButton
     if (c.flags & DlgControl::kHidden) w->setVisible(false);
     if (c.kind == DlgKind::Edit || c.kind == DlgKind::Password || c.kind == DlgKind::HotKey) {
         // Focus loss of a field is EN_KILLFOCUS.
-        struct FocusWatch final : QObject {
-            std::function<void()> lost;
-            bool eventFilter(QObject*, QEvent* e) override {
-                if (e->type() == QEvent::FocusOut && static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason) lost();
-                return false;
-            }
-        };
         auto* watch = new FocusWatch;
         watch->setParent(w);
         watch->lost = [this, r] { Command(r, EN_KILLFOCUS); };
@@ -547,8 +549,14 @@ void Dialog::Impl::Build(QWidget* parent) {
 
 void Dialog::Impl::Teardown() {
     for (auto& c : controls) {
+        // The widgets may outlive their records for a moment (or fire focus events while they
+        // go): nothing of them may call back into a record any more.
         if (c->widget) {
             c->widget->removeEventFilter(TheKeyGate());
+            for (QObject* child : c->widget->children()) {
+                if (auto* watch = dynamic_cast<FocusWatch*>(child)) c->widget->removeEventFilter(watch);
+            }
+            if (auto* h = dynamic_cast<HotKeyEdit*>(c->widget.data())) h->changed = nullptr;
             QObject::disconnect(c->widget, nullptr, nullptr, nullptr);
         }
         BindWidget(c->hwnd, nullptr);

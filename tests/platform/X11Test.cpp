@@ -177,15 +177,16 @@ TEST_F(X11Test, TrayIconClicksReachTheOwner) {
     ASSERT_TRUE(ShellNotifyIcon(NIM_ADD, d));
     EXPECT_FALSE(ShellNotifyIcon(NIM_ADD, d));  // the same icon twice
     Rect r;
-    ASSERT_TRUE(testsupport::WaitUntil([&] { return FindTrayIconRect(h, 1, &r); }, 10000));
+    // The tray host sits at the bottom-right corner of the 800 x 600 screen; it places the icon
+    // after taking it in, so the rectangle is read until it is there.
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return FindTrayIconRect(h, 1, &r) && r.x > 600 && r.y > 500; }, 10000))
+        << r.x << "," << r.y;
     EXPECT_GT(r.width, 0);
-    EXPECT_GT(r.x, 600);  // the tray host sits at the bottom-right corner of the 800 x 600 screen
-    EXPECT_GT(r.y, 500);
     const std::string at = "mousemove " + std::to_string(r.x + r.width / 2) + " " + std::to_string(r.y + r.height / 2);
     const struct {
         const char* click;
         LPARAM mouse;
-    } cases[] = {{" click 1", 513}, {" click 3", 517}, {" click --repeat 2 --delay 60 1", 515}};
+    } cases[] = {{" click 1", 513}, {" click 3", 517}, {" click --repeat 2 --delay 30 1", 515}};
     for (const auto& c : cases) {
         owner.seen.clear();
         ASSERT_EQ(Xdo(at + c.click), 0);
