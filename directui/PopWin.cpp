@@ -2,7 +2,6 @@
 // showing/hiding. User-interface thread only.
 #include "directui/PopWin.h"
 
-#include "directui/AnimationRegistry.h"
 #include "directui/DrawToolkit.h"
 #include "directui/SkinLoader.h"
 #include "platform/gui/Input.h"
@@ -89,7 +88,6 @@ void CDirectUIPopWin::Show(bool activate) {
     if (!w) return;
     Invalidate();
     w->Show(activate);
-    if (!m_animationName.empty()) CAnimationRegistry::Instance().StartAnimation(this, anim::kShown);
     UpdateWindow();
 }
 

@@ -230,8 +230,20 @@ LRESULT CWinCtrlImpl::WindowProc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (m_native) m_native->Hide();
         return 0;
     case WM_SYSCOMMAND:
-        if (m_native && wParam == SC_MINIMIZE) m_native->Minimize();
-        if (m_native && wParam == SC_RESTORE) m_native->Restore();
+        if (m_native && wParam == SC_MINIMIZE) {
+            CAnimationRegistry::Instance().StartAnimation(this, anim::kMinimised);
+            m_native->Minimize();
+        }
+        if (m_native && wParam == SC_RESTORE) {
+            CAnimationRegistry::Instance().StartAnimation(this, anim::kRestored);
+            m_native->Restore();
+        }
+        return 0;
+    case WM_ACTIVATE:
+        CAnimationRegistry::Instance().StartAnimation(this, wParam ? anim::kActivated : anim::kDeactivated);
+        return 0;
+    case WM_SHOWWINDOW:
+        CAnimationRegistry::Instance().StartAnimation(this, wParam ? anim::kShown : anim::kHidden);
         return 0;
     default: return 0;
     }

@@ -3,6 +3,7 @@
 // and tips drawn by their owner.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "directui/AnimationRegistry.h"
@@ -87,6 +88,52 @@ TEST(CartoonLoopTest, AcceleratorsNeedTheExactModifiers) {
     ASSERT_TRUE(loop.Match(f5, false, false, false));
     MSG chr{nullptr, WM_CHAR, 'P', 0, 0};
     EXPECT_FALSE(loop.Match(chr, true, false, false));
+}
+
+TEST(CartoonLoopTest, AModalRunEndsOnCloseAndPassesQuitOn) {
+    struct Sink : IWindowProc {
+        LRESULT WindowProc(HWND, UINT msg, WPARAM, LPARAM) override {
+            closes += msg == DUI_CLOSE;
+            return 0;
+        }
+        int closes = 0;
+    } sink;
+    HWND window = CreateMessageWindow(&sink);
+    CCartoonMessageLoop loop;
+    PostMessage(window, DUI_CLOSE, 0, 0);
+    EXPECT_TRUE(loop.RunModalUntilClose());
+    EXPECT_EQ(sink.closes, 1);  // taken and still delivered
+    PostQuitMessage(4);
+    EXPECT_FALSE(loop.RunModalUntilClose());
+    MSG msg;
+    bool quit = false;
+    while (PeekMessage(&msg, true)) quit |= msg.message == WM_QUIT;
+    EXPECT_TRUE(quit);  // posted again for the loop outside
+    DestroyWindow(window);
+}
+
+TEST(AnimationTest, WindowEventsStartTheRootsEffects) {
+    // The root plays no effect here: each kind starts (and finishes) at once.
+    struct Watch : RecordingHost {
+        bool ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override {
+            if (msg == DUI_ANIMATIONSTARTED) kinds.push_back(static_cast<int>(wParam));
+            return RecordingHost::ProcessMessage(msg, wParam, lParam, result);
+        }
+        std::vector<int> kinds;
+    } watch;
+    ASSERT_TRUE(watch.CreateHostWindow(nullptr, {0, 0, 50, 50}));
+    SendMessage(watch.GetHwnd(), WM_ACTIVATE, 1, 0);
+    SendMessage(watch.GetHwnd(), WM_ACTIVATE, 0, 0);
+    SendMessage(watch.GetHwnd(), WM_SHOWWINDOW, 1, 0);
+    SendMessage(watch.GetHwnd(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    SendMessage(watch.GetHwnd(), WM_SYSCOMMAND, SC_RESTORE, 0);
+    // Minimising and restoring also hide and show the window (kinds 6 and 5 in between).
+    const std::vector<int> expected{anim::kActivated, anim::kDeactivated, anim::kShown, anim::kMinimised, anim::kRestored};
+    auto next = watch.kinds.begin();
+    for (int kind : expected) {
+        next = std::find(next, watch.kinds.end(), kind);
+        ASSERT_NE(next, watch.kinds.end()) << "kind " << kind << " missing or out of order";
+    }
 }
 
 TEST(AnimationTest, WithoutAnEffectStartedAndFinishedComeBackToBack) {
