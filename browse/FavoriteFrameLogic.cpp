@@ -41,6 +41,7 @@ void FavoriteFrameLogic::Fill(int& isLoad, std::u16string_view programFile) {
         LX_TRACE(std::string("favourites not loaded: ") + e.what());
     }
     if (m_store.Root()) m_rootRow = AppendNodeRow(m_tree, nullptr, m_store.Root(), false);
+    UpdateFavouriteCount();
 }
 
 void FavoriteFrameLogic::UpdateFavouriteCount() { m_tree.SetHeaderText(StationCountText(CountStations(m_store))); }

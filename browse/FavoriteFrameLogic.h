@@ -27,7 +27,8 @@ public:
     FavoriteFrameLogic(RowTree& tree, CUserRadioMgr& store, IBrowseUi& ui, Sender send);
 
     // Loads the store; while `isLoad` is 0 takes over the companion's list found beside
-    // `programFile` and sets `isLoad` to 1; shows the root row expanded with every favourite.
+    // `programFile` and sets `isLoad` to 1; shows the root row expanded with every favourite and
+    // the count in the header.
     void Fill(int& isLoad, std::u16string_view programFile);
     // The header: "共有%u个电台".
     void UpdateFavouriteCount();

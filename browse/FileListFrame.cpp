@@ -12,7 +12,7 @@ CFileListFrame::CFileListFrame(IBrowseUi& ui) : m_panel(ui) {
                          {&m_addFile, u"AddFileButtom", ID_BROWSE_ADD_FILES_BUTTON},
                          {&m_addGroup, u"AddGroupButton", ID_BROWSE_ADD_GROUP},
                          {&m_delete, u"DelButton", ID_BROWSE_DELETE}});
-    m_panel.SetSplitPosition(70);
+    m_panel.SetInitialSplit(70);
 }
 
 CFileListFrame::~CFileListFrame() {

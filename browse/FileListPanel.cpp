@@ -2,6 +2,8 @@
 // Runs on the user-interface thread.
 #include "browse/FileListPanel.h"
 
+#include <algorithm>
+
 #include "browse/BrowseMessages.h"
 #include "browse/BrowseUi.h"
 #include "browse/FrameChildren.h"
@@ -22,6 +24,7 @@ CFileListPanel::CFileListPanel(IBrowseUi& ui)
     m_files.SetAcceptDrop(true);
     m_groups.SetPropertyHook(&CFileListPanel::SkinHook, this);
     m_files.SetPropertyHook(&CFileListPanel::SkinHook, this);
+    SetSideBySide(true);
     SetPanes(&m_groups, &m_files);
 }
 
@@ -32,6 +35,20 @@ CFileListPanel::~CFileListPanel() {
 void CFileListPanel::SkinHook(CControl* control, const CPropertyView& node, void* self) {
     auto* panel = static_cast<CFileListPanel*>(self);
     ApplyRadioTreeSkin(*static_cast<CMyTree*>(control), node, panel->m_images, false);
+}
+
+void CFileListPanel::SetInitialSplit(int32_t pixels) {
+    m_initialSplit = pixels;
+    if (m_rect.width > 0) SetRect(m_rect);
+}
+
+void CFileListPanel::SetRect(int32_t x, int32_t y, int32_t width, int32_t height) {
+    CDirectUISplitterPanel::SetRect(x, y, width, height);
+    if (m_initialSplit >= 0 && width > 0) {
+        const int32_t split = m_initialSplit;
+        m_initialSplit = -1;
+        SetSplitPosition(split);
+    }
 }
 
 void CFileListPanel::SetPlaying(const TreeNode* node) {
@@ -94,6 +111,19 @@ bool CFileListPanel::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRES
     case DUI_COMMAND:
         result = m_logic.OnCommand(static_cast<int>(LoWord(wParam)));
         return true;
+    case DUI_MOUSEMOVE:
+    case DUI_LBUTTONUP: {
+        // A dragged split bar stops 20 pixels short of either edge, so neither list vanishes.
+        const int32_t before = GetSplitPosition();
+        const bool handled = CDirectUISplitterPanel::ProcessMessage(msg, wParam, lParam, result);
+        const int32_t length = m_rect.width;
+        const int32_t pos = GetSplitPosition();
+        if (pos != before && !IsCollapsed() && length > 40) {
+            const int32_t clamped = std::clamp(pos, kMinPane, length - kMinPane);
+            if (clamped != pos) SetSplitPosition(clamped);
+        }
+        return handled;
+    }
     default:
         break;
     }

@@ -11,6 +11,7 @@
 #include "browse/RadioFrame.h"
 #include "directui/Head.h"
 #include "platform/Text.h"
+#include "platform/gui/Input.h"
 #include "storage/Config.h"
 #include "storage/Group.h"
 #include "storage/MyFile.h"
@@ -213,4 +214,24 @@ TEST_F(Frames, FileListFrameDeleteKeyAndDrops) {
     auto* rec = new MyFile(paths[0], 0, 0);
     EXPECT_TRUE(frame.AddFileNode(rec, nullptr));
     EXPECT_EQ(ChildCount(files, nullptr), 2);
+}
+
+TEST_F(Frames, SplitBarStopsShortOfTheEdges) {
+    CFileListFrame frame(ui);
+    frame.SetParent(&main);
+    CFileListPanel& panel = frame.Panel();
+    panel.SetRect(0, 0, 300, 200);
+    panel.SetSplitPosition(70);
+    const Rect bar = panel.BarRect();
+    ASSERT_FALSE(bar.IsEmpty());
+    const int32_t y = bar.y + bar.height - 2;  // below the collapse button
+    const int32_t grab = bar.x + bar.width / 2;
+    SendControlMessage(&panel, DUI_LBUTTONDOWN, MK_LBUTTON, MakePointLParam(grab, y));
+    SendControlMessage(&panel, DUI_MOUSEMOVE, MK_LBUTTON, MakePointLParam(1, y));
+    EXPECT_EQ(panel.GetSplitPosition(), CFileListPanel::kMinPane);
+    SendControlMessage(&panel, DUI_MOUSEMOVE, MK_LBUTTON, MakePointLParam(299, y));
+    EXPECT_EQ(panel.GetSplitPosition(), 300 - CFileListPanel::kMinPane);
+    SendControlMessage(&panel, DUI_MOUSEMOVE, MK_LBUTTON, MakePointLParam(150, y));
+    SendControlMessage(&panel, DUI_LBUTTONUP, 0, MakePointLParam(150, y));
+    EXPECT_EQ(panel.GetSplitPosition(), 150 - (grab - 70));
 }
