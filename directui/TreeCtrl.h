@@ -21,6 +21,7 @@ class CDirectUIHead;
 class CDirectUIRichEdit;
 class CDirectUIScrollBar;
 class CDirectUITreeCtrl;
+struct DropRecord;
 
 // One row of the tree. The tree owns its items (they live until DeleteItem/DeleteAllItems or the
 // tree's destruction); owners read the links and counts freely but change items only through the
@@ -133,6 +134,9 @@ struct TreeDragNotifyRecord : NotifyRecord {
     TreeItem* target = nullptr;                  // the drop target
     const std::vector<TreeItem*>* items = nullptr;  // dragged items (fromOutside 0), in display order
     LPARAM dropRecord = 0;                       // the drop message's record (fromOutside 1)
+    // The drop record (directui/DataDropTargetImpl.h: data object, key state, root point,
+    // effect) of a drag from another application; nullptr for drags inside the tree.
+    const DropRecord* Drop() const { return reinterpret_cast<const DropRecord*>(dropRecord); }
 };
 
 // The tree's custom-draw record: the record of every control plus the item itself and its full

@@ -62,6 +62,7 @@ public:
                 auto* drag = static_cast<TreeDragNotifyRecord*>(record);
                 notes.push_back({record->code, drag->target, drag->fromOutside});
                 dragSenders.push_back(record->sender);
+                dropData.push_back(drag->Drop() ? drag->Drop()->data : nullptr);
             } else {
                 auto* tree = static_cast<TreeNotifyRecord*>(record);
                 notes.push_back({record->code, tree->item, tree->param});
@@ -88,6 +89,7 @@ public:
     }
     std::vector<Note> notes;
     std::vector<CControl*> dragSenders;
+    std::vector<IDataObject*> dropData;  // of the drag records, in order
     std::map<int32_t, LRESULT> answers;
     std::function<LRESULT(const Note&)> rule;  // answers every record when set
     std::function<LRESULT(TreeCustomDrawRecord&)> customDraw;
@@ -732,6 +734,9 @@ TEST_F(TreeFixture, DragFromAnotherApplicationMovesFromOneTreeToTheNext) {
     for (const Note& n : drags) EXPECT_EQ(n.param, 1);  // fromOutside
     EXPECT_EQ(drags[2].item, g2);  // left from over G2
     EXPECT_EQ(drags[5].item, o1);  // dropped on o1
+    ASSERT_EQ(owner.dropData.size(), 6u);
+    EXPECT_EQ(owner.dropData[5], &files);  // the dropped files reach the owner
+    EXPECT_EQ(owner.dropData[5]->GetFiles(), std::vector<std::u16string>{u"/music/a.mp3"});
 
     // A veto of the entry keeps the tree out of the drag; a tree without the style passes the
     // notices on to its parent untouched.
