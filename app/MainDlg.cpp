@@ -67,6 +67,9 @@ CMainDlg::CMainDlg(std::u16string program_path, Options options)
     SetName(u"NormalMainPlayWnd");
     SetDialogBased(true);
     display_ = std::make_unique<CDisplayWnd>();
+    radio_frame_ = std::make_unique<CRadioFrame>(radio_store_, browse_ui_);
+    favourite_frame_ = std::make_unique<CMyFavoriteFrame>(browse_ui_);
+    file_frame_ = std::make_unique<CFileListFrame>(browse_ui_);
     if (options_.audio_output >= 0) media_.SetAudioOutput(options_.audio_output);
 }
 
@@ -77,8 +80,20 @@ CMainDlg::~CMainDlg() {
     GetRadioResourceVersionEvent::DestroyAll();
     GetAllRadioResourceEvent::DestroyInstance();
     spectrum_.Destroy();
+    ReleaseFrames();
     for (CControl* c : std::vector<CControl*>(m_children)) c->SetParent(nullptr);
     DestroyHostWindow();
+}
+
+void CMainDlg::ReleaseFrames() {
+    // The frames' edit boxes live in this window: they go before it does.
+    for (CControl* frame : {static_cast<CControl*>(radio_frame_.get()), static_cast<CControl*>(favourite_frame_.get()),
+                            static_cast<CControl*>(file_frame_.get())}) {
+        if (frame) frame->SetParent(nullptr);
+    }
+    radio_frame_.reset();
+    favourite_frame_.reset();
+    file_frame_.reset();
 }
 
 bool CMainDlg::Create(HWND owner) {
@@ -138,6 +153,8 @@ void CMainDlg::OnInitDialog() {
     } catch (const CppSQLite3Exception& e) {
         LX_TRACE(std::string("catalogue not loaded: ") + e.what());
     }
+    favourite_frame_->Fill(CConfig::Instance().IsLoad, program_path_);
+    file_frame_->Load();
     LoadSkin();
     PostMessage(GetHwnd(), kMsgLateInit, 0, 0);
     if (!options_.screenshot) SqlWriteQueue::Instance().StartWriter();
@@ -198,9 +215,9 @@ void CMainDlg::BindControls() {
         {&radio_tab_, u"RecommandBtn", 0},
         {&favourite_tab_, u"FavoriteBtn", 0},
         {&local_tab_, u"LocalBtn", 0},
-        {&radio_frame_, u"RadioFrame", 0},
-        {&favourite_frame_, u"FavoriteFrame", 0},
-        {&file_frame_, u"FilelistFrame", 0},
+        {radio_frame_.get(), u"RadioFrame", 0},
+        {favourite_frame_.get(), u"FavoriteFrame", 0},
+        {file_frame_.get(), u"FilelistFrame", 0},
         {&test_label_, u"CurTestRadioLabel", 0},
         {&stop_test_btn_, u"StopTestBtn", 0},
     };
@@ -209,6 +226,8 @@ void CMainDlg::BindControls() {
         b.control->SetId(b.id);
         b.control->SetParent(this);
     }
+    browse_ui_.SetOwner(GetHwnd());
+    browse_ui_.SetScanCancel([this] { file_frame_->Logic().CancelFolderScan(); });
     title_.SetText(kMainWindowTitle);
     play_btn_.SetCheckable(true);
     record_btn_.SetCheckable(true);
@@ -221,7 +240,7 @@ CDirectUIButton* CMainDlg::TabButton(int tab) {
 }
 
 CContainer* CMainDlg::TabFrame(int tab) {
-    CContainer* frames[] = {&radio_frame_, &favourite_frame_, &file_frame_};
+    CContainer* frames[] = {radio_frame_.get(), favourite_frame_.get(), file_frame_.get()};
     return tab >= 0 && tab < 3 ? frames[tab] : nullptr;
 }
 
@@ -396,8 +415,9 @@ bool CMainDlg::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& r
 bool CMainDlg::OnAppMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     result = 0;
     switch (msg) {
-    case mainmsg::kPlayItem:
-        if (auto* item = reinterpret_cast<TreeNode*>(wParam)) logic_->PlayItemRequest(item);
+    case mainmsg::kPlayItem: PlayItem(reinterpret_cast<TreeNode*>(wParam)); return true;
+    case mainmsg::kAddFavourite:
+        result = SendControlMessage(favourite_frame_.get(), msg, wParam, lParam);
         return true;
     case mainmsg::kItemSelected:
         if (auto* item = reinterpret_cast<TreeNode*>(wParam); item && item->GetType() != TYPE_GROUP) {
@@ -497,6 +517,23 @@ bool CMainDlg::OnControlClick(CControl* sender) {
         return false;
     }
     return true;
+}
+
+void CMainDlg::PlayItem(TreeNode* item) {
+    if (!item) return;
+    // The recent list takes what was played, except its own entries.
+    const TreeNode* parent = item->GetParent();
+    const bool in_recent = parent && !parent->GetParent() && parent->GetName() == u"最近收听";
+    logic_->SetSelectedItem(item);
+    if (!in_recent) radio_frame_->AddToRecent(item);
+    logic_->PlayItemRequest(item);
+    MarkPlaying(item);
+}
+
+void CMainDlg::MarkPlaying(const TreeNode* item) {
+    radio_frame_->SetPlaying(item);
+    favourite_frame_->SetPlaying(item);
+    file_frame_->SetPlaying(item);
 }
 
 void CMainDlg::OnSliderNotify(const NotifyRecord* record) {
@@ -676,6 +713,37 @@ void CMainDlg::ShowSpeedTest(bool show) {
 
 void CMainDlg::SetSpeedTestText(const std::u16string& text) { test_label_.SetText(text); }
 
+void CMainDlg::SetCatalogueSpeed(CRadio* station, int speed_ms) { radio_frame_->ApplySpeed(station, speed_ms); }
+
+void CMainDlg::SetFavouriteSpeed(const std::u16string& name, int speed_ms) {
+    if (TreeNode* f = favourite_frame_->FindFavouriteByName(name); f && f->GetType() == TYPE_RADIO) {
+        favourite_frame_->ApplySpeed(static_cast<CRadio*>(f), speed_ms);
+    }
+}
+
+bool CMainDlg::InFavourites(const std::u16string& name) const { return favourite_frame_->FindFavouriteByName(name); }
+
+void CMainDlg::SelectStation(TreeNode* station, bool favourites) {
+    if (favourites) {
+        favourite_frame_->SelectNode(station);
+    } else {
+        radio_frame_->SelectNode(station);
+    }
+}
+
+TreeNode* CMainDlg::CatalogueSelection() const { return radio_frame_->Logic().Current(); }
+
+TreeNode* CMainDlg::CatalogueFirst() const { return radio_store_.First(); }
+
+void CMainDlg::SelectFile(TreeNode* file) { file_frame_->SelectNode(file); }
+
+bool CMainDlg::AddToFirstGroup(MyFile* file) {
+    // Without a group the panel would refuse the file and delete it, while the caller still holds it.
+    std::vector<Group*> groups;
+    if (file_frame_->GetGroups(groups) == 0) return false;
+    return file_frame_->AddFileNode(file, nullptr);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Painting and pictures
 
@@ -734,6 +802,8 @@ void CMainDlg::OnExit() {
     }
     if (!options_.offline) HttpClient::DestroyInstance();
     spectrum_.Destroy();
+    logic_.reset();  // nothing plays any more; the frames' items may go
+    ReleaseFrames();
     DestroyHostWindow();
     PostQuitMessage(kIdCancel);
 }

@@ -17,6 +17,10 @@
 #include "directui/SlideBar.h"
 #include "directui/WinCtrlImpl.h"
 #include "app/TipWnd.h"
+#include "browse/FileListFrame.h"
+#include "browse/MyFavoriteFrame.h"
+#include "browse/PlatformBrowseUi.h"
+#include "browse/RadioFrame.h"
 #include "display/SpectrumDlg.h"
 #include "net/GetAllRadioResourceHandler.h"
 #include "net/IGetRadioResourceVersion.h"
@@ -117,6 +121,8 @@ public:
     CPlayStateLogic* logic() { return logic_.get(); }
     CDisplayWnd* display() { return display_.get(); }
     CSpectrumDlg& spectrum() { return spectrum_; }
+    CRadioFrame& radio_frame() { return *radio_frame_; }
+    CFileListFrame& file_frame() { return *file_frame_; }
     CTipWnd& tip() { return tip_; }
     CMedia& media() { return media_; }
     const CDirectUIButton& play_button() const { return play_btn_; }
@@ -140,7 +146,16 @@ public:
     // ITipWindows
     void ShowTip(const std::u16string& text, int seconds, const std::u16string& title) override;
     void ShowConnectTip(const std::u16string& text, int seconds) override;
+    // IStationTrees
+    void SetCatalogueSpeed(CRadio* station, int speed_ms) override;
+    void SetFavouriteSpeed(const std::u16string& name, int speed_ms) override;
+    bool InFavourites(const std::u16string& name) const override;
+    void SelectStation(TreeNode* station, bool favourites) override;
+    TreeNode* CatalogueSelection() const override;
+    TreeNode* CatalogueFirst() const override;
     // IFilePanel
+    void SelectFile(TreeNode* file) override;
+    bool AddToFirstGroup(MyFile* file) override;
     void ShowLocalTab() override { ShowTab(2); }
     // ISpeedTestView
     void ShowSpeedTest(bool show) override;
@@ -178,6 +193,8 @@ private:
     void RemoveTrayIcon();
     // IDCANCEL: hides, stops, saves the configuration, destroys the window, quits with 2.
     void OnExit();
+    // Takes the three frames out of the window and deletes them.
+    void ReleaseFrames();
 
     // The tab buttons and frames in tab order.
     CDirectUIButton* TabButton(int tab);
@@ -210,7 +227,10 @@ private:
     CDirectUIButton play_btn_, pre_btn_, next_btn_, record_btn_;
     CDirectUISlideBar progress_;
     CDirectUIButton radio_tab_, favourite_tab_, local_tab_;
-    CDirectUIFrame radio_frame_, favourite_frame_, file_frame_;
+    PlatformBrowseUi browse_ui_;
+    std::unique_ptr<CRadioFrame> radio_frame_;
+    std::unique_ptr<CMyFavoriteFrame> favourite_frame_;
+    std::unique_ptr<CFileListFrame> file_frame_;
     CDirectUILabel test_label_;
     CDirectUIButton stop_test_btn_;
     std::unique_ptr<CDisplayWnd> display_;
@@ -219,6 +239,10 @@ private:
     CTipWnd connect_tip_{u"ConnectTipWnd"};
     std::unique_ptr<IPlayClock> clock_;
     std::unique_ptr<CPlayStateLogic> logic_;
+    // 5024 from a tree or the file panel: play `item`.
+    void PlayItem(TreeNode* item);
+    // The frames mark the row of what plays now.
+    void MarkPlaying(const TreeNode* item);
     // Stations opened by address (606) that no list has taken.
     std::vector<std::unique_ptr<TreeNode>> typed_stations_;
 };
