@@ -18,6 +18,7 @@
 #include "directui/SkinLoader.h"
 #include "platform/Sync.h"
 #include "platform/gfx/Bitmap.h"
+#include "platform/gui/Desktop.h"
 #include "platform/gui/Input.h"
 #include "platform/gui/NativeWindow.h"
 
@@ -929,7 +930,7 @@ TreeHitInfo CDirectUITreeCtrl::HitTest(Point point) {
 
 uint32_t CDirectUITreeCtrl::Now() const { return GetTickCount(); }
 bool CDirectUITreeCtrl::IsKeyHeld(uint32_t vk) const { return IsKeyDown(vk); }
-uint32_t CDirectUITreeCtrl::DoubleClickTime() const { return 500; }
+uint32_t CDirectUITreeCtrl::DoubleClickTime() const { return GetDoubleClickTime(); }
 
 LRESULT CDirectUITreeCtrl::Notify(int32_t code, TreeItem* item, int32_t param) {
     TreeNotifyRecord record;
