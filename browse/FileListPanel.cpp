@@ -108,9 +108,14 @@ bool CFileListPanel::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRES
         if (lParam) m_logic.FindNext(reinterpret_cast<const char16_t*>(lParam), static_cast<int>(wParam));
         result = 0;
         return true;
-    case DUI_COMMAND:
-        result = m_logic.OnCommand(static_cast<int>(LoWord(wParam)));
+    case DUI_COMMAND: {
+        const int id = static_cast<int>(LoWord(wParam));
+        const bool ours = (id >= ID_MENU_PLAY && id <= ID_MENU_LOCATE) || id > ID_MENU_GROUP_BASE ||
+                          id == ID_BROWSE_ADD_FILES_BUTTON || id == ID_BROWSE_ADD_GROUP || id == ID_BROWSE_DELETE;
+        if (!ours) break;
+        result = m_logic.OnCommand(id);
         return true;
+    }
     case DUI_MOUSEMOVE:
     case DUI_LBUTTONUP: {
         // A dragged split bar stops 20 pixels short of either edge, so neither list vanishes.

@@ -105,10 +105,14 @@ bool CMyFavoriteFrame::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LR
     case WM_BROWSE_ITEM_REMOVING:
         result = m_logic.OnRemoving(reinterpret_cast<TreeNode*>(wParam));
         return true;
-    case WM_BROWSE_ADD_FAVOURITE:
-        m_logic.AddFavourite(reinterpret_cast<const CRadio*>(lParam));
+    case WM_BROWSE_ADD_FAVOURITE: {
+        // The station comes in wParam when the catalogue's message is passed on as it was sent,
+        // else in lParam.
+        const auto* station = reinterpret_cast<const TreeNode*>(wParam ? static_cast<LPARAM>(wParam) : lParam);
+        if (station && station->GetType() == TYPE_RADIO) m_logic.AddFavourite(static_cast<const CRadio*>(station));
         result = 0;
         return true;
+    }
     case WM_BROWSE_FIND_NEXT:
         if (lParam) m_logic.FindNext(reinterpret_cast<const char16_t*>(lParam), static_cast<int>(wParam));
         result = 0;

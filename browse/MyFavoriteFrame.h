@@ -2,8 +2,8 @@
 // "BottomPic" and the buttons "AlterButton" (315), "DeleteButton" (320), "SearchButton" (316).
 // It owns the favourites store, fills the tree when made (taking over the companion's list once),
 // feeds the tree's notices to FavoriteFrameLogic, and keeps the store in the order the user drags
-// the rows into. It sends its parent 5024, 5026, 5029, 5033 and answers 5029, 5030 (lParam: a
-// station to add) and 5057 (find).
+// the rows into. It sends its parent 5024, 5026, 5029, 5033 and answers 5029, 5030 (the station to
+// add in wParam, or in lParam when wParam is 0) and 5057 (find).
 // Threading: user-interface thread only.
 #pragma once
 

@@ -158,7 +158,14 @@ TEST_F(Frames, FavouritesFrameKeepsTheDraggedOrder) {
         stations.push_back(std::make_unique<CRadio>());
         stations.back()->SetName(name);
         stations.back()->radioUrl = std::u16string(u"http://x.test/") + name;
-        SendControlMessage(&frame, WM_BROWSE_ADD_FAVOURITE, 0, reinterpret_cast<LPARAM>(stations.back().get()));
+        // The main window passes the catalogue's message on as it came (wParam the station,
+        // lParam the catalogue frame) or names the station in lParam.
+        if (name[0] == u'二') {
+            SendControlMessage(&frame, WM_BROWSE_ADD_FAVOURITE, reinterpret_cast<WPARAM>(stations.back().get()),
+                               reinterpret_cast<LPARAM>(&main));
+        } else {
+            SendControlMessage(&frame, WM_BROWSE_ADD_FAVOURITE, 0, reinterpret_cast<LPARAM>(stations.back().get()));
+        }
     }
     CMyFavoriteTree& tree = frame.Tree();
     TreeItem* root = Child(tree, nullptr, 0);
