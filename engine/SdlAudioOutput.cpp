@@ -26,7 +26,9 @@ bool SdlAudioOutput::AcquireAudio() {
 
 void SdlAudioOutput::ReleaseAudio() {
     std::lock_guard<std::mutex> lock(g_sdlMutex);
-    if (--g_sdlUsers == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // The engine is SDL's only user in the process (loaded privately): the last release shuts
+    // all of SDL down, hints and driver lists included.
+    if (--g_sdlUsers == 0) SDL_Quit();
 }
 
 bool SdlAudioOutput::Open(int sampleRate, int channels, PullFunction pull) {

@@ -16,6 +16,7 @@ namespace {
     X(SDL_SetMainReady)     \
     X(SDL_InitSubSystem)    \
     X(SDL_QuitSubSystem)    \
+    X(SDL_Quit)             \
     X(SDL_OpenAudioDevice)  \
     X(SDL_CloseAudioDevice) \
     X(SDL_PauseAudioDevice) \
@@ -57,6 +58,7 @@ SDL_bool SDL_SetHint(const char* name, const char* value) { return T().SDL_SetHi
 void SDL_SetMainReady(void) { if (T().SDL_SetMainReady) T().SDL_SetMainReady(); }
 int SDL_InitSubSystem(Uint32 flags) { return T().SDL_InitSubSystem ? T().SDL_InitSubSystem(flags) : -1; }
 void SDL_QuitSubSystem(Uint32 flags) { if (T().SDL_QuitSubSystem) T().SDL_QuitSubSystem(flags); }
+void SDL_Quit(void) { if (T().SDL_Quit) T().SDL_Quit(); }
 SDL_AudioDeviceID SDL_OpenAudioDevice(const char* device, int iscapture, const SDL_AudioSpec* desired,
                                       SDL_AudioSpec* obtained, int allowed_changes) {
     return T().SDL_OpenAudioDevice ? T().SDL_OpenAudioDevice(device, iscapture, desired, obtained, allowed_changes) : 0;

@@ -915,3 +915,7 @@ TEST(EnginePulseTest, SoundGoesOnThroughADropAndResumesWithinASecondOfAReconnect
         EXPECT_LT(LongestGapSeconds(samples), c.maxGap) << c.path;
     }
 }
+
+// SDL2 keeps per-thread error texts and its drivers' tables for the life of the process (also
+// after SDL_Quit); the leak checker is not to report that library's own bookkeeping.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libSDL2-2.0.so\nleak:libpulse\n"; }
