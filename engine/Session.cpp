@@ -58,6 +58,9 @@ constexpr auto kLiveReadPause = std::chrono::milliseconds(100);
 // burst is in) and at least 1 / kFastStartDivisor seconds are buffered.
 constexpr int kFastStartDivisor = 2;  // half a second
 constexpr size_t kRecentPackets = 2048;
+// At most this many packets are skipped as sent again after a background reconnect (a server's
+// burst is a few seconds); a server that starts its stream over is heard again after that.
+constexpr int kMaxRepeatSkip = 256;
 
 static_assert(sizeof(uintptr_t) >= sizeof(int64_t), "positions travel whole in wParam");
 
@@ -636,7 +639,9 @@ void Session::RunDecoder() {
         if (live_) {
             const uint64_t hash = PacketHash(packet->data, packet->size);
             if (skippingRepeats_) {
-                if (std::binary_search(previousPackets_.begin(), previousPackets_.end(), hash)) {
+                if (repeatsSkipped_ < kMaxRepeatSkip &&
+                    std::binary_search(previousPackets_.begin(), previousPackets_.end(), hash)) {
+                    ++repeatsSkipped_;
                     av_packet_unref(packet);  // sent again after the reconnect: already buffered
                     continue;
                 }
@@ -734,6 +739,7 @@ bool Session::SpliceNewConnection() {
     ++splices_;
     connectedAt_ = Clock::now();
     skippingRepeats_ = !previousPackets_.empty();
+    repeatsSkipped_ = 0;
     EngineTrace("%s: reconnected in the background with %lld ms buffered", config_.address.c_str(),
                 static_cast<long long>(lasts.count()));
     return true;

@@ -172,6 +172,7 @@ private:
     size_t recentNext_ = 0;
     std::vector<uint64_t> previousPackets_;  // sorted, from the connection before the splice
     bool skippingRepeats_ = false;
+    int repeatsSkipped_ = 0;
     int64_t skipUntil_ = -1;  // after a seek: drop decoded sound before this position (100 ns)
     std::chrono::steady_clock::time_point measureStart_;
     int32_t measuredMs_ = -1;
