@@ -8,8 +8,8 @@
 //   const DialogTemplate kOpenUrl{u"打开网址",
 //       {{dlg::Label(u"网址：")}, {dlg::Edit(kUrlEdit, 40)}},
 //       {dlg::DefaultButton(IDOK, u"确定"), dlg::Button(IDCANCEL, u"取消")}};
-//   class OpenUrlDialog : public Dialog { ... DialogProc(...) ... };
-//   OpenUrlDialog d; if (d.DoModal(owner) == IDOK) url = d.Text(kUrlEdit);
+//   class OpenUrlDialog : public Dialog { ... DialogProc: on IDOK, url_ = Text(kUrlEdit) ... };
+//   OpenUrlDialog d; if (d.DoModal(owner) == IDOK) use(d.url_);  // the controls are gone by then
 //
 // Threading: user-interface thread only.
 #pragma once
