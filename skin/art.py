@@ -346,8 +346,13 @@ def cur_play_row(p, w=40, h=20):
 
 
 def expand_buttons(p, size=16):
-    return strip(size, size, [icon("chevron_right", 2, 2, 12, p["text_dim"], weight=2.2),
-                              icon("chevron_down", 2, 2, 12, p["text_dim"], weight=2.2)])
+    """Plus (collapsed) and minus (expanded) boxes centred on the cell, opaque so that the tree's
+    connector lines end at their edge."""
+    box = (f'<rect x="4.5" y="4.5" width="8" height="8" rx="1.5" fill="{p["surface"]}" '
+           f'stroke="{p["text_dim"]}" stroke-width="1"/>')
+    minus = f'<rect x="6" y="8" width="5" height="1" fill="{p["text"]}"/>'
+    plus = minus + f'<rect x="8" y="6" width="1" height="5" fill="{p["text"]}"/>'
+    return strip(size, size, [box + plus, box + minus])
 
 
 def head_items(p, w=40, h=20):
