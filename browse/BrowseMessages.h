@@ -12,6 +12,7 @@ constexpr UINT WM_BROWSE_ITEM_REMOVING = 5029;    // the node is about to be rem
 constexpr UINT WM_BROWSE_ADD_FAVOURITE = 5030;    // catalogue -> main window: wParam the station;
                                                   // main window -> favourites frame: lParam the station
 constexpr UINT WM_BROWSE_SELECTED = 5033;         // the selected node changed (wParam may be 0)
+constexpr UINT WM_BROWSE_REQUEST_COUNTS = 5044;   // a catalogue group was opened: ask for its listener counts
 // Answered by the frames.
 constexpr UINT WM_BROWSE_FIND_NEXT = 5057;        // wParam 1 forward / 0 backward; lParam const char16_t*
 constexpr UINT WM_BROWSE_ADD_OWN_STATION = 5058;  // wParam a new CRadio* (taken over on success); answer 1

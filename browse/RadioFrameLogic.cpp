@@ -3,7 +3,7 @@
 // counts. Runs on the user-interface thread.
 #include "browse/RadioFrameLogic.h"
 
-#include <unordered_map>
+#include <algorithm>
 
 #include "browse/BrowseMessages.h"
 #include "browse/BrowseUi.h"
@@ -37,6 +37,7 @@ void RadioFrameLogic::FillTree(bool loadCatalogue) {
     m_current = nullptr;
     m_editEnabled = false;
     m_filled = true;
+    m_countsAsked.clear();
     try {
         if (loadCatalogue) m_catalogue.Load();
     } catch (const CppSQLite3Exception& e) {
@@ -98,7 +99,15 @@ LRESULT RadioFrameLogic::OnSelectionChanged(RowHandle row) {
     return 0;
 }
 
-void RadioFrameLogic::OnExpanding(RowHandle row) { FillOnExpand(m_tree, row); }
+void RadioFrameLogic::OnExpanding(RowHandle row) {
+    FillOnExpand(m_tree, row);
+    TreeNode* node = row ? m_tree.GetRowNode(row) : nullptr;
+    if (!node || node->GetType() != TYPE_GROUP || !IsStation(node->GetFirstChild())) return;
+    if (m_search.StoreOf(node) != 0) return;
+    if (std::find(m_countsAsked.begin(), m_countsAsked.end(), node) != m_countsAsked.end()) return;
+    m_countsAsked.push_back(node);
+    m_send(WM_BROWSE_REQUEST_COUNTS, reinterpret_cast<WPARAM>(node));
+}
 
 MenuPlan RadioFrameLogic::ContextMenu(RowHandle row) {
     TreeNode* node = row ? m_tree.GetRowNode(row) : nullptr;

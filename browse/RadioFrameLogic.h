@@ -47,7 +47,9 @@ public:
     // Tree notices. Each returns the answer to the tree.
     LRESULT OnActivated(RowHandle row);                 // double click / Enter: play a station
     LRESULT OnSelectionChanged(RowHandle row);          // current node; EditEnabled; 5033
-    void OnExpanding(RowHandle row);                    // fills a lazily shown group
+    // Fills a lazily shown group; the first opening of a catalogue group holding stations asks
+    // the main window for their listener counts (5044).
+    void OnExpanding(RowHandle row);
     // The context menu for the row (null: none to show); the row's node becomes the current node.
     MenuPlan ContextMenu(RowHandle row);
     // A button or menu command; the answer for the sender.
@@ -105,6 +107,7 @@ private:
     RowHandle m_ownRow = nullptr;
     RowHandle m_recentRow = nullptr;
     bool m_filled = false;
+    std::vector<const TreeNode*> m_countsAsked;  // catalogue groups whose counts were requested
     bool m_editEnabled = false;
     TreeNode* m_current = nullptr;
     const TreeNode* m_playing = nullptr;

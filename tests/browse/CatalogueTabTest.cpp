@@ -80,6 +80,13 @@ TEST_F(CatalogueTab, CatalogueGroupsAreFilledWhenFirstExpanded) {
     EXPECT_EQ(tree.Names(RowOf(recommended)), (std::vector<std::u16string>{u"中央广播", u"音乐台"}));
     EXPECT_EQ(tree.CountOf(central), u"0");
     EXPECT_EQ(tree.GetRowNode(RowOf(central)), central);
+    // Opening a group of stations asks once for its listener counts; a group of groups does not.
+    EXPECT_EQ(Sent(WM_BROWSE_REQUEST_COUNTS), 1);
+    EXPECT_EQ(sent.back().second, reinterpret_cast<WPARAM>(recommended));
+    tree.ExpandRow(RowOf(recommended), false);
+    tree.ExpandRow(RowOf(recommended), true);
+    tree.ExpandRow(RowOf(regions), true);
+    EXPECT_EQ(Sent(WM_BROWSE_REQUEST_COUNTS), 1);
 
     // Selecting a station of a group never shown fills and expands the way down to it.
     logic.SelectNode(slow);
