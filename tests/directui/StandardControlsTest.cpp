@@ -431,3 +431,41 @@ TEST(ControlFactoryTest, TypeNamesMakeTheirControls) {
     EXPECT_EQ(CreateControlByType(u"directuibutton")->GetTypeName(), u"DirectUIButton");
     EXPECT_EQ(CreateControlByType(u"DirectUINothing"), nullptr);
 }
+
+TEST_F(ControlsFixture, NineGridSlideBarAndCheckBoxPictures) {
+    // A 9 x 9 frame (dark border, light inside, one marked corner) through the grid at 40 x 24.
+    auto frame = std::make_shared<Bitmap>(9, 9, 0xFFE0E8F0);
+    for (int i = 0; i < 9; ++i) {
+        frame->SetPixel(i, 0, 0xFF203040);
+        frame->SetPixel(i, 8, 0xFF203040);
+        frame->SetPixel(0, i, 0xFF203040);
+        frame->SetPixel(8, i, 0xFF203040);
+    }
+    frame->SetPixel(1, 1, 0xFFFF0000);
+    struct Grid : CControl {
+        std::u16string_view GetTypeName() const override { return u"Grid"; }
+        void Draw(Graphics& g) override { DrawImage(g, GetClientRect(), image.get(), 4, 4); }
+        std::shared_ptr<Bitmap> image;
+    } grid;
+    grid.image = frame;
+    grid.Create(u"", {0, 0, 40, 24}, &host, 1);
+    // Slide bars at 0, 50 and 100 with a track and a 4-frame thumb.
+    auto track = std::make_shared<Bitmap>(8, 4, 0xFF9098A0);
+    auto thumb = SolidStrip(8, 12, {0xFF2C8CC0, 0xFF60A0E0, 0xFF205080, 0xFFA0A0A0});
+    CDirectUISlideBar bars[3];
+    for (int i = 0; i < 3; ++i) {
+        bars[i].Create(u"", {50, i * 14, 108, 12}, &host, 2 + i);
+        bars[i].SetImages(thumb, track);
+        bars[i].SetFill(1, 0, 4);
+        bars[i].SetFontColour(0xFF2C8CC0);
+        bars[i].SetPos(i * 50);
+    }
+    // A checked check box without a caption.
+    CDirectUICheckBox box;
+    box.Create(u"", {170, 0, 16, 16}, &host, 5);
+    box.SetImage(SolidStrip(16, 16, {kRed, kGreen, kBlue, kGrey, kCyan, kMagentaish, kYellow, kWhite}));
+    box.SetChecked(true);
+    host.UpdateWindow();
+    const Rect area{0, 0, 190, 42};
+    EXPECT_TRUE(controlstest::MatchesReference(*host.GetSurface()->ToBitmap(&area), "grid_slidebars_checkbox"));
+}
