@@ -79,6 +79,15 @@ void ForEachInSubtree(TreeItem* item, F f) {
     }
 }
 
+// Fills the record's header and sends it to the control's parent; the parent's answer.
+LRESULT SendToParent(CControl* sender, NotifyRecord& record, int32_t code) {
+    record.sender = sender;
+    record.id = sender->GetId();
+    record.code = code;
+    return SendControlMessage(sender->GetParent(), DUI_NOTIFY, static_cast<WPARAM>(record.id),
+                              reinterpret_cast<LPARAM>(&record));
+}
+
 // The whole image through the grid split at half its width and height, centre filled.
 void DrawHalfGrid(Graphics& g, const Rect& dest, const Bitmap& image, uint8_t alpha) {
     DrawImageGrid(g, dest, &image, {0, 0, image.Width(), image.Height()}, image.Width() / 2, image.Height() / 2, alpha);
@@ -934,24 +943,18 @@ uint32_t CDirectUITreeCtrl::DoubleClickTime() const { return GetDoubleClickTime(
 
 LRESULT CDirectUITreeCtrl::Notify(int32_t code, TreeItem* item, int32_t param) {
     TreeNotifyRecord record;
-    record.sender = this;
-    record.id = m_id;
-    record.code = code;
     record.item = item;
     record.param = param;
-    return SendControlMessage(m_parent, DUI_NOTIFY, static_cast<WPARAM>(m_id), reinterpret_cast<LPARAM>(&record));
+    return SendToParent(this, record, code);
 }
 
 LRESULT CDirectUITreeCtrl::NotifyDrag(int32_t code, int32_t fromOutside, TreeItem* target, LPARAM dropRecord) {
     TreeDragNotifyRecord record;
-    record.sender = this;
-    record.id = m_id;
-    record.code = code;
     record.fromOutside = fromOutside;
     record.target = target;
     record.items = fromOutside ? nullptr : &m_dragItems;
     record.dropRecord = dropRecord;
-    return SendControlMessage(m_parent, DUI_NOTIFY, static_cast<WPARAM>(m_id), reinterpret_cast<LPARAM>(&record));
+    return SendToParent(this, record, code);
 }
 
 bool CDirectUITreeCtrl::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -1544,9 +1547,6 @@ LRESULT CDirectUITreeCtrl::CustomDraw(Graphics& g, int32_t state, const Rect& r,
                                       const TreeItem* item) {
     if (!m_customDraw) return 0;
     TreeCustomDrawRecord record;
-    record.sender = this;
-    record.id = m_id;
-    record.code = DUI_CUSTOMDRAW;
     record.graphics = &g;
     record.state = state;
     record.x = r.x;
@@ -1559,8 +1559,7 @@ LRESULT CDirectUITreeCtrl::CustomDraw(Graphics& g, int32_t state, const Rect& r,
     record.item = const_cast<TreeItem*>(item);
     record.itemData = item ? item->data : -1;
     g.Save();
-    const LRESULT answer =
-        SendControlMessage(m_parent, DUI_NOTIFY, static_cast<WPARAM>(m_id), reinterpret_cast<LPARAM>(&record));
+    const LRESULT answer = SendToParent(this, record, DUI_CUSTOMDRAW);
     g.Restore();
     return answer;
 }
