@@ -394,6 +394,10 @@ bool CMainDlg::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& r
     case DUI_NOTIFY:
         OnSliderNotify(reinterpret_cast<const NotifyRecord*>(lParam));
         break;
+    case DUI_RBUTTONUP:
+        ShowMainMenu(GetCursorPos());
+        result = 1;
+        return true;
     case DUI_MOUSEWHEEL: {
         // The wheel reaches the focused root; over the display it sets the volume.
         const Rect g = GetNativeWindow() ? GetNativeWindow()->Geometry() : Rect{};
@@ -447,7 +451,11 @@ void CMainDlg::OnRestoreMessage(WPARAM wParam, LPARAM lParam) {
                     lParam == kRestoreRequest ? u"restore and come to the front" : u"tray notification"));
     switch (TrayClickAction(lParam, CConfig::Instance().IsOnlyClick != 0)) {
     case TrayAction::Restore: Restore(); break;
-    case TrayAction::Menu: Restore(); break;
+    case TrayAction::Menu: {
+        Restore();
+        ShowMainMenu(GetCursorPos());
+        break;
+    }
     case TrayAction::None: break;
     }
 }
@@ -511,6 +519,12 @@ bool CMainDlg::OnControlClick(CControl* sender) {
         ShowTab(1);
     } else if (sender == &local_tab_) {
         ShowTab(2);
+    } else if (sender == &logo_btn_) {
+        if (GetNativeWindow()) {
+            const Rect r = logo_btn_.GetRectInHost();
+            const Rect g = GetNativeWindow()->Geometry();
+            ShowMainMenu({g.x + m_rect.x + r.x + r.width / 2, g.y + m_rect.y + r.y + r.height / 2});
+        }
     } else if (sender == &stop_test_btn_) {
         logic_->StopSpeedTest();
     } else {
@@ -586,6 +600,69 @@ bool CMainDlg::OnCommand(int id) {
     case cmd::kOpenAddress: OpenAddress(); return true;
     default: return false;
     }
+}
+
+void CMainDlg::PrepareMainMenu() {
+    if (!menu_) {
+        menu_ = std::make_unique<CDirectUIPopMenu>();
+        menu_->SetName(u"Menu");
+        auto recorder = menu_->CreateSubMenu();
+        recorder->AppendItem(cmd::kStartRecord, u"开始录音");
+        recorder->AppendItem(cmd::kStopRecord, u"结束录音");
+        auto play = menu_->CreateSubMenu();
+        play->AppendItem(cmd::kOpenFiles, u"打开文件");
+        play->AppendItem(cmd::kOpenFolder, u"打开文件夹");
+        play->AppendItem(cmd::kOpenAddress, u"打开网址");
+        auto control = menu_->CreateSubMenu();
+        const std::pair<int, const char16_t*> controls[] = {
+            {cmd::kMute, u"静音"},   {cmd::kVolumeUp, u"增大音量"}, {cmd::kVolumeDown, u"减小音量"},
+            {cmd::kNextItem, u"下一个"}, {cmd::kPlay, u"播放"},     {cmd::kPause, u"暂停"},
+            {cmd::kStop, u"停止"},   {cmd::kPreviousItem, u"上一个"}};
+        for (const auto& [id, text] : controls) control->AppendItem(static_cast<uint16_t>(id), text);
+        auto shutdown = menu_->CreateSubMenu();
+        shutdown->AppendItem(cmd::kShutdownDialog, u"设置自动关机");
+        shutdown->AppendItem(cmd::kShutdownNow, u"执行自动关机");
+        menu_->InsertSubMenu(0, std::move(recorder), u"录音机");
+        menu_->AppendItem(cmd::kRecordPlans, u"录音计划");
+        menu_->InsertSubMenu(2, std::move(play), u"播放");
+        menu_->InsertSubMenu(3, std::move(control), u"播放控制");
+        menu_->InsertSubMenu(4, std::move(shutdown), u"定时关机");
+        menu_->AppendSeparator();
+        const std::pair<int, const char16_t*> rest[] = {
+            {cmd::kTopmost, u"总在最前端"}, {cmd::kProxy, u"启用代理"}, {cmd::kSettings, u"参数设置"},
+            {cmd::kFeedback, u"意见反馈"},  {cmd::kAbout, u"关于"},     {cmd::kHide, u"隐藏"},
+            {cmd::kExit, u"退出"}};
+        for (const auto& [id, text] : rest) menu_->AppendItem(static_cast<uint16_t>(id), text);
+    }
+    const CConfig& config = CConfig::Instance();
+    const ProxySetting& proxy = config.proxy;
+    const bool proxy_set = proxy.proxy_type != 0 && (!proxy.proxy_addr.empty() || (proxy.proxy_type != 1 && proxy.proxy_type != 2));
+    menu_->EnableItem(cmd::kProxy, proxy_set);
+    menu_->CheckItem(cmd::kProxy, config.IsUseProxy != 0);
+    menu_->CheckItem(cmd::kTopmost, topmost_);
+    const bool can_record = record_btn_.IsEnabled();
+    const bool recording = record_btn_.IsChecked();
+    menu_->EnableItem(cmd::kStartRecord, can_record && !recording);
+    menu_->EnableItem(cmd::kStopRecord, can_record && recording);
+    const TreeNode* current = media_.GetCurrentItem();
+    if (current && current->GetType() == TYPE_RADIO) {
+        menu_->EnableItem(cmd::kPause, false);
+        menu_->EnableItem(cmd::kStartRecord, true);
+    } else if (current && current->GetType() == TYPE_FILE) {
+        menu_->EnableItem(cmd::kPause, true);
+        menu_->EnableItem(cmd::kStartRecord, false);
+    }
+    // What this player does not offer yet stays visible but greyed.
+    for (int id : {cmd::kRecordPlans, cmd::kShutdownDialog, cmd::kShutdownNow, cmd::kSettings, cmd::kFeedback}) {
+        menu_->EnableItem(static_cast<uint16_t>(id), false);
+    }
+}
+
+void CMainDlg::ShowMainMenu(Point screen) {
+    PrepareMainMenu();
+    const uint16_t id = menu_->TrackPopup(screen.x, screen.y, CDirectUIPopMenu::kReturnCommand, this,
+                                          &CSkinLoader::Instance());
+    if (id != 0) OnCommand(id);
 }
 
 void CMainDlg::OpenAddress() {

@@ -14,6 +14,7 @@
 #include "directui/Button.h"
 #include "directui/Frame.h"
 #include "directui/Label.h"
+#include "directui/PopMenu.h"
 #include "directui/SlideBar.h"
 #include "directui/WinCtrlImpl.h"
 #include "app/TipWnd.h"
@@ -186,6 +187,10 @@ private:
     void Minimise();
     void Restore();
     void ToggleTopmost();
+    // Builds the main menu (once) and adjusts its items to the player's state.
+    void PrepareMainMenu();
+    // Opens the main menu at a screen point; the choice arrives as a command.
+    void ShowMainMenu(Point screen);
     // 606: plays an address the user types.
     void OpenAddress();
     // Adds the tray icon (or updates it); false when the desktop has no tray.
@@ -227,6 +232,8 @@ private:
     CDirectUIButton play_btn_, pre_btn_, next_btn_, record_btn_;
     CDirectUISlideBar progress_;
     CDirectUIButton radio_tab_, favourite_tab_, local_tab_;
+    std::unique_ptr<CDirectUIPopMenu> menu_;
+    bool popup_closed_over_button_ = false;
     PlatformBrowseUi browse_ui_;
     std::unique_ptr<CRadioFrame> radio_frame_;
     std::unique_ptr<CMyFavoriteFrame> favourite_frame_;
