@@ -27,14 +27,15 @@ struct TreeWindow {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         host.CreateHostWindow(nullptr, {0, 0, 320, 600});
         tree.Create(u"", {0, 0, 320, 600}, &host, 1);
-        tree.SetTreeStyle(treestyle::kButtons | treestyle::kImages | treestyle::kScrollBars | treestyle::kNoHScroll |
-                          treestyle::kFullRowSelect | treestyle::kMultiSelect);
+        tree.SetTreeStyle(treestyle::kButtons | treestyle::kImages | treestyle::kScrollBars |
+                          treestyle::kNoHScroll | treestyle::kFullRowSelect | treestyle::kMultiSelect);
         auto strip = std::make_shared<Bitmap>(96, 16, 0xFF3080E0);
         tree.SetItemImageStrip(strip, 6);
         tree.InsertColumn(u"电台", 240, true);
         tree.InsertColumn(u"速度", 60);
         for (int g = 0; g < groupCount; ++g) {
-            TreeItem* group = tree.InsertItem(u"地域电台 " + std::u16string(1, u'A' + g % 26), kTreeRoot, kTreeLast);
+            TreeItem* group =
+                tree.InsertItem(u"地域电台 " + std::u16string(1, u'A' + g % 26), kTreeRoot, kTreeLast);
             tree.SetItemHasButton(group);
             for (int i = 0; i < perGroup; ++i) {
                 TreeItem* station = tree.InsertItem(u"北京交通广播 FM103.9", group, kTreeLast);

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int32_t kDragDistance = 10;   // pixels above or below the press point
+constexpr int32_t kDragDistance = 10;  // pixels above or below the press point
 constexpr uint32_t kDragDelay_ms = 200;
 // Framework timer that reports a new first visible row found while painting.
 constexpr UINT_PTR kReportTimer = 50002;
@@ -90,7 +90,8 @@ LRESULT SendToParent(CControl* sender, NotifyRecord& record, int32_t code) {
 
 // The whole image through the grid split at half its width and height, centre filled.
 void DrawHalfGrid(Graphics& g, const Rect& dest, const Bitmap& image, uint8_t alpha) {
-    DrawImageGrid(g, dest, &image, {0, 0, image.Width(), image.Height()}, image.Width() / 2, image.Height() / 2, alpha);
+    DrawImageGrid(g, dest, &image, {0, 0, image.Width(), image.Height()}, image.Width() / 2,
+                  image.Height() / 2, alpha);
 }
 
 // The process-wide header-sort direction (true: the last sort was descending).
@@ -101,7 +102,9 @@ bool g_sortDescending = false;
 int CDirectUITreeCtrl::Strip::FrameWidth() const {
     return image && frames > 0 ? image->Width() / frames : 0;
 }
-int CDirectUITreeCtrl::Strip::FrameHeight() const { return image ? image->Height() : 0; }
+int CDirectUITreeCtrl::Strip::FrameHeight() const {
+    return image ? image->Height() : 0;
+}
 
 CDirectUITreeCtrl::CDirectUITreeCtrl()
     : m_root(std::make_unique<TreeItem>()),
@@ -116,7 +119,8 @@ CDirectUITreeCtrl::CDirectUITreeCtrl()
     m_hBar->SetVertical(false);
     m_header->Create(u"", {}, this, 0);
     m_edit->Create(u"", {}, this, 0);
-    for (CControl* child : std::initializer_list<CControl*>{m_vBar.get(), m_hBar.get(), m_header.get(), m_edit.get()}) {
+    for (CControl* child :
+         std::initializer_list<CControl*>{m_vBar.get(), m_hBar.get(), m_header.get(), m_edit.get()}) {
         child->SetVisible(false);
     }
     m_edit->SetEnabled(false);
@@ -206,7 +210,8 @@ TreeItem* CDirectUITreeCtrl::InsertItem(std::u16string_view text, TreeItem* pare
     } else if (after == kTreeLast) {
         prev = parent->lastChild;
     } else if (after == kTreeSort) {
-        for (TreeItem* c = parent->firstChild; c && Collate(TextOf(c, 0), text) <= 0; c = c->nextSibling) prev = c;
+        for (TreeItem* c = parent->firstChild; c && Collate(TextOf(c, 0), text) <= 0; c = c->nextSibling)
+            prev = c;
     } else if (after->parent == parent && after->owner == this) {
         prev = after;
     }
@@ -296,7 +301,8 @@ bool CDirectUITreeCtrl::Expand(TreeItem* item, uint32_t code) {
     if (action == kToggle) action = expanded ? kCollapse : kExpand;
     if (action == kExpand) {
         if (expanded) return false;
-        if ((item->flags & treeitem::kExpandedOnce) && !item->firstChild && !(item->flags & treeitem::kHasButton)) {
+        if ((item->flags & treeitem::kExpandedOnce) && !item->firstChild &&
+            !(item->flags & treeitem::kHasButton)) {
             return false;
         }
     } else if (action == kCollapse) {
@@ -438,7 +444,9 @@ bool CDirectUITreeCtrl::FitMode() const {
     return (m_treeStyle & treestyle::kNoHScroll) || !(m_treeStyle & treestyle::kScrollBars);
 }
 
-int32_t CDirectUITreeCtrl::HeaderHeight() const { return (m_treeStyle & treestyle::kHeader) ? m_headerHeight : 0; }
+int32_t CDirectUITreeCtrl::HeaderHeight() const {
+    return (m_treeStyle & treestyle::kHeader) ? m_headerHeight : 0;
+}
 
 Rect CDirectUITreeCtrl::GetRowsRect() const {
     const int32_t header = HeaderHeight();
@@ -452,7 +460,9 @@ int32_t CDirectUITreeCtrl::TotalColumnWidth() const {
     return sum;
 }
 
-int32_t CDirectUITreeCtrl::RowWidth() const { return FitMode() ? GetRowsRect().width : TotalColumnWidth(); }
+int32_t CDirectUITreeCtrl::RowWidth() const {
+    return FitMode() ? GetRowsRect().width : TotalColumnWidth();
+}
 
 Rect CDirectUITreeCtrl::RowRect(int32_t row) const {
     return {-m_hPos, HeaderHeight() + row * m_itemHeight - m_vPos, RowWidth(), m_itemHeight};
@@ -584,7 +594,8 @@ void CDirectUITreeCtrl::ScrollLines(int32_t lines, bool vertical) {
 
 void CDirectUITreeCtrl::OnScroll(bool vertical, int32_t code, CDirectUIScrollBar* bar) {
     const Rect rows = GetRowsRect();
-    const int32_t page = vertical ? std::max(m_itemHeight, rows.height - m_itemHeight) : std::max(1, rows.width);
+    const int32_t page =
+        vertical ? std::max(m_itemHeight, rows.height - m_itemHeight) : std::max(1, rows.width);
     const int32_t pos = vertical ? m_vPos : m_hPos;
     int32_t target = pos;
     if (bar) {
@@ -592,13 +603,26 @@ void CDirectUITreeCtrl::OnScroll(bool vertical, int32_t code, CDirectUIScrollBar
         code = -1;
     }
     switch (code) {
-    case scroll::kLineUp: target = pos - m_itemHeight; break;
-    case scroll::kLineDown: target = pos + m_itemHeight; break;
-    case scroll::kPageUp: target = pos - page; break;
-    case scroll::kPageDown: target = pos + page; break;
-    case scroll::kTop: target = 0; break;
-    case scroll::kBottom: target = INT32_MAX / 2; break;
-    default: break;
+        case scroll::kLineUp:
+            target = pos - m_itemHeight;
+            break;
+        case scroll::kLineDown:
+            target = pos + m_itemHeight;
+            break;
+        case scroll::kPageUp:
+            target = pos - page;
+            break;
+        case scroll::kPageDown:
+            target = pos + page;
+            break;
+        case scroll::kTop:
+            target = 0;
+            break;
+        case scroll::kBottom:
+            target = INT32_MAX / 2;
+            break;
+        default:
+            break;
     }
     if (vertical) {
         SetVScrollPos(target);
@@ -741,7 +765,8 @@ void CDirectUITreeCtrl::FitColumns() {
     }
     Notify(treenotify::kColumnsFitted, nullptr, -1);
     if (m_treeStyle & treestyle::kHeader) {
-        for (size_t i = 0; i < m_columns.size(); ++i) m_header->SetItemWidth(static_cast<int>(i), m_columns[i].width);
+        for (size_t i = 0; i < m_columns.size(); ++i)
+            m_header->SetItemWidth(static_cast<int>(i), m_columns[i].width);
     }
     Invalidate();
 }
@@ -749,7 +774,8 @@ void CDirectUITreeCtrl::FitColumns() {
 void CDirectUITreeCtrl::UpdateCellWidth() {
     int32_t w = 0;
     if ((m_treeStyle & treestyle::kButtons) && m_buttonStrip.image) w = m_buttonStrip.FrameWidth();
-    if ((m_treeStyle & treestyle::kCheckBoxes) && m_checkStrip.image) w = std::max(w, m_checkStrip.FrameWidth());
+    if ((m_treeStyle & treestyle::kCheckBoxes) && m_checkStrip.image)
+        w = std::max(w, m_checkStrip.FrameWidth());
     if ((m_treeStyle & treestyle::kImages) && m_imageStrip.image) w = std::max(w, m_imageStrip.FrameWidth());
     if (w > 0) m_cellWidth = w;
 }
@@ -781,7 +807,9 @@ void CDirectUITreeCtrl::SetButtonImageStrip(std::shared_ptr<Bitmap> image, int f
     Invalidate();
 }
 
-bool CDirectUITreeCtrl::IsSortDescending() { return g_sortDescending; }
+bool CDirectUITreeCtrl::IsSortDescending() {
+    return g_sortDescending;
+}
 
 void CDirectUITreeCtrl::SortByColumn(int column) {
     if (column < 0 || static_cast<size_t>(column) >= m_columns.size()) return;
@@ -889,8 +917,8 @@ CDirectUITreeCtrl::FirstCellLayout CDirectUITreeCtrl::LayoutFirstCell(const Tree
         l.check = x;
         x += m_cellWidth + 2;
     }
-    if ((m_treeStyle & treestyle::kImages) && (item->flags & treeitem::kShowsImage) && item->shownImage >= 0 &&
-        item->shownImage < m_imageStrip.frames && m_imageStrip.image) {
+    if ((m_treeStyle & treestyle::kImages) && (item->flags & treeitem::kShowsImage) &&
+        item->shownImage >= 0 && item->shownImage < m_imageStrip.frames && m_imageStrip.image) {
         l.image = x;
         x += m_cellWidth + 2;
     }
@@ -937,9 +965,15 @@ TreeHitInfo CDirectUITreeCtrl::HitTest(Point point) {
     return hit;
 }
 
-uint32_t CDirectUITreeCtrl::Now() const { return GetTickCount(); }
-bool CDirectUITreeCtrl::IsKeyHeld(uint32_t vk) const { return IsKeyDown(vk); }
-uint32_t CDirectUITreeCtrl::DoubleClickTime() const { return GetDoubleClickTime(); }
+uint32_t CDirectUITreeCtrl::Now() const {
+    return GetTickCount();
+}
+bool CDirectUITreeCtrl::IsKeyHeld(uint32_t vk) const {
+    return IsKeyDown(vk);
+}
+uint32_t CDirectUITreeCtrl::DoubleClickTime() const {
+    return GetDoubleClickTime();
+}
 
 LRESULT CDirectUITreeCtrl::Notify(int32_t code, TreeItem* item, int32_t param) {
     TreeNotifyRecord record;
@@ -948,7 +982,8 @@ LRESULT CDirectUITreeCtrl::Notify(int32_t code, TreeItem* item, int32_t param) {
     return SendToParent(this, record, code);
 }
 
-LRESULT CDirectUITreeCtrl::NotifyDrag(int32_t code, int32_t fromOutside, TreeItem* target, LPARAM dropRecord) {
+LRESULT CDirectUITreeCtrl::NotifyDrag(int32_t code, int32_t fromOutside, TreeItem* target,
+                                      LPARAM dropRecord) {
     TreeDragNotifyRecord record;
     record.fromOutside = fromOutside;
     record.target = target;
@@ -961,117 +996,119 @@ bool CDirectUITreeCtrl::ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, L
     m_messageHandled = 1;
     const Point p = PointFromLParam(lParam);
     switch (msg) {
-    case DUI_LBUTTONDOWN:
-        m_lastPointer = p;
-        OnLButtonDown(p, wParam);
-        result = 0;
-        return true;
-    case DUI_MOUSEMOVE:
-        m_lastPointer = p;
-        OnMouseMove(p, wParam);
-        result = 0;
-        return true;
-    case DUI_LBUTTONUP:
-        m_lastPointer = p;
-        OnLButtonUp(p, wParam);
-        result = 0;
-        return true;
-    case DUI_LBUTTONDBLCLK:
-        OnLButtonDblClk(p);
-        result = 0;
-        return true;
-    case DUI_RBUTTONDOWN:
-        OnRButtonDown(p);
-        result = 0;
-        return true;
-    case DUI_RBUTTONUP:
-        Notify(treenotify::kRButtonUp, HitTest(p).item, static_cast<int32_t>(HitTest(p).part));
-        result = 0;
-        return true;
-    case DUI_MOUSEWHEEL:
-        OnMouseWheel(wParam);
-        result = 0;
-        return true;
-    case DUI_MOUSELEAVE:
-        if (m_hot) {
-            TreeItem* hot = m_hot;
-            hot->flags &= ~treeitem::kHot;
-            m_hot = nullptr;
-            InvalidateItem(hot);
-        }
-        result = 0;
-        return true;
-    case DUI_KEYDOWN:
-        OnKeyDown(wParam, lParam);
-        result = 0;
-        return true;
-    case DUI_VSCROLL:
-    case DUI_HSCROLL:
-    {
-        auto* bar = reinterpret_cast<CDirectUIScrollBar*>(lParam);
-        if (bar != m_vBar.get() && bar != m_hBar.get()) bar = nullptr;
-        OnScroll(msg == DUI_VSCROLL, static_cast<int32_t>(LoWord(wParam)), bar);
-    }
-        result = 0;
-        return true;
-    case DUI_TIMER:
-        if (wParam == kReportTimer) {
-            KillTimer(this, kReportTimer);
-            ReportFirstVisible();
+        case DUI_LBUTTONDOWN:
+            m_lastPointer = p;
+            OnLButtonDown(p, wParam);
             result = 0;
             return true;
+        case DUI_MOUSEMOVE:
+            m_lastPointer = p;
+            OnMouseMove(p, wParam);
+            result = 0;
+            return true;
+        case DUI_LBUTTONUP:
+            m_lastPointer = p;
+            OnLButtonUp(p, wParam);
+            result = 0;
+            return true;
+        case DUI_LBUTTONDBLCLK:
+            OnLButtonDblClk(p);
+            result = 0;
+            return true;
+        case DUI_RBUTTONDOWN:
+            OnRButtonDown(p);
+            result = 0;
+            return true;
+        case DUI_RBUTTONUP:
+            Notify(treenotify::kRButtonUp, HitTest(p).item, static_cast<int32_t>(HitTest(p).part));
+            result = 0;
+            return true;
+        case DUI_MOUSEWHEEL:
+            OnMouseWheel(wParam);
+            result = 0;
+            return true;
+        case DUI_MOUSELEAVE:
+            if (m_hot) {
+                TreeItem* hot = m_hot;
+                hot->flags &= ~treeitem::kHot;
+                m_hot = nullptr;
+                InvalidateItem(hot);
+            }
+            result = 0;
+            return true;
+        case DUI_KEYDOWN:
+            OnKeyDown(wParam, lParam);
+            result = 0;
+            return true;
+        case DUI_VSCROLL:
+        case DUI_HSCROLL: {
+            auto* bar = reinterpret_cast<CDirectUIScrollBar*>(lParam);
+            if (bar != m_vBar.get() && bar != m_hBar.get()) bar = nullptr;
+            OnScroll(msg == DUI_VSCROLL, static_cast<int32_t>(LoWord(wParam)), bar);
         }
-        if (wParam != kLabelEditTimer) break;
-        KillTimer(this, kLabelEditTimer);
-        if (TreeItem* item = m_pendingEditItem) {
-            m_pendingEditItem = nullptr;
-            BeginLabelEdit(item, m_pendingEditColumn);
-        }
-        result = 0;
-        return true;
-    case DUI_NCHITTEST:
-        result = 1;
-        return true;
-    case DUI_QUERYFOCUSTARGET:
-        result = reinterpret_cast<LRESULT>(this);
-        return true;
-    case DUI_SETCURSOR:
-        if (m_dragging && m_dragKind == 1) {
-            SetCursorShape(CursorShape::SizeNS);
+            result = 0;
+            return true;
+        case DUI_TIMER:
+            if (wParam == kReportTimer) {
+                KillTimer(this, kReportTimer);
+                ReportFirstVisible();
+                result = 0;
+                return true;
+            }
+            if (wParam != kLabelEditTimer) break;
+            KillTimer(this, kLabelEditTimer);
+            if (TreeItem* item = m_pendingEditItem) {
+                m_pendingEditItem = nullptr;
+                BeginLabelEdit(item, m_pendingEditColumn);
+            }
+            result = 0;
+            return true;
+        case DUI_NCHITTEST:
             result = 1;
             return true;
-        }
-        break;
-    case DUI_DROP:
-    case DUI_DRAGOVER:
-    case DUI_DRAGLEAVE:
-    case DUI_DRAGENTER:
-        if (OnOutsideDrag(msg, lParam, result)) return true;
-        break;
-    case DUI_NOTIFY:
-        if (OnChildNotify(reinterpret_cast<NotifyRecord*>(lParam), result)) return true;
-        break;
-    case DUI_COMMAND:
-        if (reinterpret_cast<CControl*>(lParam) == m_edit.get()) {
-            if (HiWord(wParam) == CDirectUIRichEdit::kReturn) EndLabelEdit();
-            if (HiWord(wParam) == CDirectUIRichEdit::kChanged) Invalidate();
-            result = 0;
+        case DUI_QUERYFOCUSTARGET:
+            result = reinterpret_cast<LRESULT>(this);
             return true;
-        }
-        break;
-    default: break;
+        case DUI_SETCURSOR:
+            if (m_dragging && m_dragKind == 1) {
+                SetCursorShape(CursorShape::SizeNS);
+                result = 1;
+                return true;
+            }
+            break;
+        case DUI_DROP:
+        case DUI_DRAGOVER:
+        case DUI_DRAGLEAVE:
+        case DUI_DRAGENTER:
+            if (OnOutsideDrag(msg, lParam, result)) return true;
+            break;
+        case DUI_NOTIFY:
+            if (OnChildNotify(reinterpret_cast<NotifyRecord*>(lParam), result)) return true;
+            break;
+        case DUI_COMMAND:
+            if (reinterpret_cast<CControl*>(lParam) == m_edit.get()) {
+                if (HiWord(wParam) == CDirectUIRichEdit::kReturn) EndLabelEdit();
+                if (HiWord(wParam) == CDirectUIRichEdit::kChanged) Invalidate();
+                result = 0;
+                return true;
+            }
+            break;
+        default:
+            break;
     }
     return CContainer::ProcessMessage(msg, wParam, lParam, result);
 }
 
 bool CDirectUITreeCtrl::OnChildNotify(NotifyRecord* record, LRESULT& result) {
     if (!record) return false;
-    if (record->sender == m_header.get() && (record->code == kHeadItemClick || record->code == kHeadItemResized)) {
+    if (record->sender == m_header.get() &&
+        (record->code == kHeadItemClick || record->code == kHeadItemResized)) {
         const auto* head = static_cast<const HeadNotifyRecord*>(record);
         if (record->code == kHeadItemClick) {
             SortByColumn(head->item);
             for (int i = 0; i < GetColumnCount(); ++i) m_header->SetSortState(i, CDirectUIHead::kNoSort);
-            m_header->SetSortState(head->item, g_sortDescending ? CDirectUIHead::kDescending : CDirectUIHead::kAscending);
+            m_header->SetSortState(head->item,
+                                   g_sortDescending ? CDirectUIHead::kDescending : CDirectUIHead::kAscending);
         } else if (head->item >= 0 && head->item < GetColumnCount()) {
             // The user sized a column: a fitted tree gives or takes the difference elsewhere.
             m_columns[head->item].width = head->width;
@@ -1156,7 +1193,8 @@ void CDirectUITreeCtrl::OnLButtonUp(Point p, WPARAM keys) {
         EndDrag();
         if (!asClick) return;
     }
-    if (!hit.item || !(hit.part & treehit::kRow) || hit.part == treehit::kButton || hit.part == treehit::kCheck) {
+    if (!hit.item || !(hit.part & treehit::kRow) || hit.part == treehit::kButton ||
+        hit.part == treehit::kCheck) {
         return;
     }
     const bool ctrl = (keys & MK_CONTROL) != 0;
@@ -1172,7 +1210,8 @@ void CDirectUITreeCtrl::OnLButtonUp(Point p, WPARAM keys) {
         SelectItem(hit.item, static_cast<int32_t>(hit.part), true, false);
     }
     // A second, slow click on the label of the item clicked last edits it in place.
-    if ((m_treeStyle & treestyle::kEditLabels) && (hit.part == treehit::kLabel || hit.part == treehit::kColumn)) {
+    if ((m_treeStyle & treestyle::kEditLabels) &&
+        (hit.part == treehit::kLabel || hit.part == treehit::kColumn)) {
         const uint32_t now = Now();
         if (hit.item == m_lastClicked && now - m_lastClickTick >= DoubleClickTime()) {
             m_pendingEditItem = hit.item;
@@ -1189,7 +1228,8 @@ void CDirectUITreeCtrl::OnLButtonDblClk(Point p) {
     m_pendingEditItem = nullptr;
     const TreeHitInfo hit = HitTest(p);
     if (Notify(treenotify::kDoubleClick, hit.item, static_cast<int32_t>(hit.part))) return;
-    if (hit.item && (hit.part & treehit::kRow) && hit.part != treehit::kButton && hit.part != treehit::kCheck) {
+    if (hit.item && (hit.part & treehit::kRow) && hit.part != treehit::kButton &&
+        hit.part != treehit::kCheck) {
         Expand(hit.item, kToggle);
     }
 }
@@ -1218,51 +1258,53 @@ void CDirectUITreeCtrl::OnMouseWheel(WPARAM wParam) {
         return;
     }
     // The rows moved under a pointer that did not: the hot item follows.
-    SendControlMessage(this, DUI_MOUSEMOVE, m_leftDown ? MK_LBUTTON : 0, MakePointLParam(m_lastPointer.x, m_lastPointer.y));
+    SendControlMessage(this, DUI_MOUSEMOVE, m_leftDown ? MK_LBUTTON : 0,
+                       MakePointLParam(m_lastPointer.x, m_lastPointer.y));
 }
 
 bool CDirectUITreeCtrl::OnKeyDown(WPARAM key, LPARAM keyData) {
     if (Notify(treenotify::kKeyDown, nullptr, static_cast<int32_t>(key))) return true;
     switch (key) {
-    case 'A':
-        if (!IsKeyHeld(VK_CONTROL) || !(m_treeStyle & treestyle::kMultiSelect)) return false;
-        m_selection.clear();
-        ForEachInSubtree(m_root.get(), [&](TreeItem* x) {
-            if (x == m_root.get()) return;
-            x->flags |= treeitem::kSelected;
-            m_selection.push_back(x);
-        });
-        std::sort(m_selection.begin(), m_selection.end());
-        Notify(treenotify::kSelChanged, m_focus, -1);
-        Invalidate();
-        return true;
-    case VK_DELETE: {
-        if (keyData & 0x800000) return false;
-        const std::vector<TreeItem*> items = m_selection;
-        for (TreeItem* item : items) {
-            // Deleting a parent takes its selected descendants out of the set first.
-            if (std::binary_search(m_selection.begin(), m_selection.end(), item)) DeleteItem(item, false);
+        case 'A':
+            if (!IsKeyHeld(VK_CONTROL) || !(m_treeStyle & treestyle::kMultiSelect)) return false;
+            m_selection.clear();
+            ForEachInSubtree(m_root.get(), [&](TreeItem* x) {
+                if (x == m_root.get()) return;
+                x->flags |= treeitem::kSelected;
+                m_selection.push_back(x);
+            });
+            std::sort(m_selection.begin(), m_selection.end());
+            Notify(treenotify::kSelChanged, m_focus, -1);
+            Invalidate();
+            return true;
+        case VK_DELETE: {
+            if (keyData & 0x800000) return false;
+            const std::vector<TreeItem*> items = m_selection;
+            for (TreeItem* item : items) {
+                // Deleting a parent takes its selected descendants out of the set first.
+                if (std::binary_search(m_selection.begin(), m_selection.end(), item)) DeleteItem(item, false);
+            }
+            Relayout();
+            return true;
         }
-        Relayout();
-        return true;
-    }
-    case VK_RETURN:
-        if (m_focus) Expand(m_focus, kToggle);
-        return true;
-    case VK_UP:
-    case VK_DOWN: {
-        TreeItem* from = m_focus;
-        while (from && !IsVisibleItem(from)) from = from->parent == m_root.get() ? nullptr : from->parent;
-        TreeItem* to = nullptr;
-        if (!from) {
-            to = m_root->firstChild;
-        } else {
-            to = key == VK_UP ? GetPrevVisible(from) : GetNextVisible(from);
+        case VK_RETURN:
+            if (m_focus) Expand(m_focus, kToggle);
+            return true;
+        case VK_UP:
+        case VK_DOWN: {
+            TreeItem* from = m_focus;
+            while (from && !IsVisibleItem(from)) from = from->parent == m_root.get() ? nullptr : from->parent;
+            TreeItem* to = nullptr;
+            if (!from) {
+                to = m_root->firstChild;
+            } else {
+                to = key == VK_UP ? GetPrevVisible(from) : GetNextVisible(from);
+            }
+            if (to && SelectItem(to, -1, true, false)) EnsureVisible(to);
+            return true;
         }
-        if (to && SelectItem(to, -1, true, false)) EnsureVisible(to);
-        return true;
-    }
-    default: return false;
+        default:
+            return false;
     }
 }
 
@@ -1291,10 +1333,12 @@ void CDirectUITreeCtrl::ToggleCheck(TreeItem* item) {
 void CDirectUITreeCtrl::BeginDrag(Point p) {
     const bool move = (m_treeStyle & treestyle::kDragMove) != 0;
     const bool sweep = (m_treeStyle & treestyle::kMultiSelect) && (m_treeStyle & treestyle::kSweepSelect);
-    const bool onItem = m_pressed && (m_pressedPart == treehit::kLabel || (m_pressed->flags & treeitem::kSelected));
+    const bool onItem =
+        m_pressed && (m_pressedPart == treehit::kLabel || (m_pressed->flags & treeitem::kSelected));
     if (move && onItem) {
         // The pressed item is what the user drags: it joins (or forms) the selection first.
-        if (!(m_pressed->flags & treeitem::kSelected)) SelectItem(m_pressed, static_cast<int32_t>(m_pressedPart), true, false);
+        if (!(m_pressed->flags & treeitem::kSelected))
+            SelectItem(m_pressed, static_cast<int32_t>(m_pressedPart), true, false);
         m_dragItems = DisplayOrder(m_selection);
         if (m_dragItems.empty() || NotifyDrag(treenotify::kBeginDrag, 0, nullptr, 0)) {
             m_dragItems.clear();
@@ -1401,7 +1445,8 @@ void CDirectUITreeCtrl::SweepTo(Point p) {
     const int32_t last = GetVisibleRowCount() - 1;
     if (last < 0) return;
     const int32_t pressRow = std::clamp((m_pressPoint.y - rows.y + m_pressVPos) / m_itemHeight, 0, last);
-    const int32_t row = std::clamp((std::clamp(p.y, rows.y, rows.Bottom() - 1) - rows.y + m_vPos) / m_itemHeight, 0, last);
+    const int32_t row =
+        std::clamp((std::clamp(p.y, rows.y, rows.Bottom() - 1) - rows.y + m_vPos) / m_itemHeight, 0, last);
     TreeItem* from = GetItemAtRow(pressRow);
     TreeItem* to = GetItemAtRow(row);
     if (!from || !to) return;
@@ -1434,35 +1479,36 @@ bool CDirectUITreeCtrl::OnOutsideDrag(UINT msg, LPARAM lParam, LRESULT& result) 
     }
     result = 0;
     switch (msg) {
-    case DUI_DRAGENTER:
-        EndDrag();
-        if (NotifyDrag(treenotify::kBeginDrag, 1, item, lParam)) return true;
-        m_dragging = true;
-        m_dragKind = 3;
-        m_outsideDrop = lParam;
-        m_dropTarget = item;
-        InvalidateItem(item);
-        return true;
-    case DUI_DRAGOVER:
-        if (!m_dragging || m_dragKind != 3) return true;
-        if (item && NotifyDrag(treenotify::kDragOver, 1, item, lParam)) item = nullptr;
-        if (item != m_dropTarget) {
-            InvalidateItem(m_dropTarget);
+        case DUI_DRAGENTER:
+            EndDrag();
+            if (NotifyDrag(treenotify::kBeginDrag, 1, item, lParam)) return true;
+            m_dragging = true;
+            m_dragKind = 3;
+            m_outsideDrop = lParam;
             m_dropTarget = item;
             InvalidateItem(item);
-        }
-        return true;
-    case DUI_DRAGLEAVE:
-        if (!m_dragging || m_dragKind != 3) return true;
-        NotifyDrag(treenotify::kDragLeave, 1, m_dropTarget, lParam);
-        EndDrag();
-        return true;
-    case DUI_DROP:
-        if (!m_dragging || m_dragKind != 3) return true;
-        NotifyDrag(treenotify::kDrop, 1, m_dropTarget, lParam);
-        EndDrag();
-        return true;
-    default: return false;
+            return true;
+        case DUI_DRAGOVER:
+            if (!m_dragging || m_dragKind != 3) return true;
+            if (item && NotifyDrag(treenotify::kDragOver, 1, item, lParam)) item = nullptr;
+            if (item != m_dropTarget) {
+                InvalidateItem(m_dropTarget);
+                m_dropTarget = item;
+                InvalidateItem(item);
+            }
+            return true;
+        case DUI_DRAGLEAVE:
+            if (!m_dragging || m_dragKind != 3) return true;
+            NotifyDrag(treenotify::kDragLeave, 1, m_dropTarget, lParam);
+            EndDrag();
+            return true;
+        case DUI_DROP:
+            if (!m_dragging || m_dragKind != 3) return true;
+            NotifyDrag(treenotify::kDrop, 1, m_dropTarget, lParam);
+            EndDrag();
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -1514,7 +1560,8 @@ void CDirectUITreeCtrl::LoadSkinProperties(CSkinLoader* loader, bool applyPositi
     m_selImage.reset();
     m_buttonStrip = {};
     const bool raw = !m_tintImages;
-    for (const CPropertyView& node : {loader->GetCommon(GetTypeName()), loader->FindNode(this, m_name, lookupMode)}) {
+    for (const CPropertyView& node :
+         {loader->GetCommon(GetTypeName()), loader->FindNode(this, m_name, lookupMode)}) {
         if (node.IsEmpty()) continue;
         node.GetColour(u"TeLstBkClr", m_colours.background);
         node.GetColour(u"TeLstBkItemClr", m_colours.itemBackground);
@@ -1622,7 +1669,8 @@ void CDirectUITreeCtrl::DrawRow(Graphics& g, TreeItem* item, int32_t row, const 
     }
     if (m_dragging && item == m_dropTarget) {
         // Dashes of 5 pixels on, 2 off along the row's top edge.
-        for (int32_t x = r.x; x < r.Right(); x += 7) g.FillRect({x, r.y, std::min(5, r.Right() - x), 1}, m_colours.dragLine);
+        for (int32_t x = r.x; x < r.Right(); x += 7)
+            g.FillRect({x, r.y, std::min(5, r.Right() - x), 1}, m_colours.dragLine);
     }
     int32_t x = r.x;
     for (size_t i = 0; i < m_columns.size(); ++i) {
@@ -1723,7 +1771,8 @@ void CDirectUITreeCtrl::DrawFirstCell(Graphics& g, TreeItem* item, const Rect& c
         }
     }
     if (l.image >= 0) {
-        DrawStripFrame(g, m_imageStrip, item->shownImage, {cell.x + l.image, cell.y, m_cellWidth, cell.height});
+        DrawStripFrame(g, m_imageStrip, item->shownImage,
+                       {cell.x + l.image, cell.y, m_cellWidth, cell.height});
     }
     DrawCellText(g, item, 0, {cell.x + l.label, cell.y, cell.width - l.label, cell.height});
 }
@@ -1741,7 +1790,7 @@ void CDirectUITreeCtrl::DrawCellText(Graphics& g, TreeItem* item, int column, co
         if (!(m_treeStyle & treestyle::kFullRowSelect)) {
             const Size size = Graphics::MeasureText(s, font);
             const int32_t w = std::min(size.width, box.width);
-            const int32_t x = align == text::kCentre ? box.x + (box.width - w) / 2
+            const int32_t x = align == text::kCentre  ? box.x + (box.width - w) / 2
                               : align == text::kRight ? box.Right() - w
                                                       : box.x;
             g.FillRect({x, box.y + (box.height - size.height) / 2, w, size.height}, m_colours.selectedBack);

@@ -32,13 +32,13 @@ struct TreeItem {
     TreeItem* prevSibling = nullptr;
     TreeItem* nextSibling = nullptr;
     TreeItem* lastChild = nullptr;
-    int32_t depth = 0;          // the root item 0, top-level items 1
-    int32_t subtreeCount = 1;   // the item and all its descendants
-    int32_t visibleRows = 1;    // 1 plus the visibleRows of the children while expanded
-    int32_t childCount = 0;     // direct children
-    uint32_t flags = 0x230;     // TreeItemFlag bits
-    intptr_t data = 0;          // the owner's value (the radio trees keep their node here)
-    int32_t shownImage = -1;    // frame of the item image strip drawn for the item; -1 none
+    int32_t depth = 0;         // the root item 0, top-level items 1
+    int32_t subtreeCount = 1;  // the item and all its descendants
+    int32_t visibleRows = 1;   // 1 plus the visibleRows of the children while expanded
+    int32_t childCount = 0;    // direct children
+    uint32_t flags = 0x230;    // treeitem:: bits
+    intptr_t data = 0;         // the owner's value (the radio trees keep their node here)
+    int32_t shownImage = -1;   // frame of the item image strip drawn for the item; -1 none
     int32_t normalImage = -1;
     int32_t secondImage = -1;
     int32_t expandedImage = -1;
@@ -50,9 +50,9 @@ struct TreeItem {
 namespace treeitem {
 constexpr uint32_t kExpanded = 0x1;
 constexpr uint32_t kSelected = 0x2;
-constexpr uint32_t kExpandedOnce = 0x8;   // set by every expansion
-constexpr uint32_t kShowsCheck = 0x10;    // with tree style kCheckBoxes
-constexpr uint32_t kShowsImage = 0x20;    // with tree style kImages
+constexpr uint32_t kExpandedOnce = 0x8;  // set by every expansion
+constexpr uint32_t kShowsCheck = 0x10;   // with tree style kCheckBoxes
+constexpr uint32_t kShowsImage = 0x20;   // with tree style kImages
 constexpr uint32_t kChecked = 0x100;
 constexpr uint32_t kUnchecked = 0x200;
 constexpr uint32_t kCascadeMark = 0x800;  // carried up to ancestors by the check cascade
@@ -78,7 +78,7 @@ constexpr uint32_t kHorzGrid = 0x8000;
 constexpr uint32_t kScrollBars = 0x20000;
 constexpr uint32_t kAlwaysVScroll = 0x40000;
 constexpr uint32_t kAlwaysHScroll = 0x80000;
-constexpr uint32_t kNoHScroll = 0x100000;    // rows span the client width, columns fitted to it
+constexpr uint32_t kNoHScroll = 0x100000;  // rows span the client width, columns fitted to it
 constexpr uint32_t kAcceptOutsideDrag = 0x400000;
 constexpr uint32_t kSweepSelect = 0x800000;  // with kMultiSelect: dragging off a label sweeps a selection
 constexpr uint32_t kDefault = 0xF21219;
@@ -89,7 +89,7 @@ constexpr uint32_t kDefault = 0xF21219;
 namespace treehit {
 constexpr uint32_t kNowhere = 0;
 constexpr uint32_t kImage = 0x2;
-constexpr uint32_t kLabel = 0x4;      // the first column right of the button, check and image cells
+constexpr uint32_t kLabel = 0x4;  // the first column right of the button, check and image cells
 constexpr uint32_t kButton = 0x10;
 constexpr uint32_t kCheck = 0x80;
 constexpr uint32_t kColumn = 0x1000;  // another column (TreeHitInfo::column says which)
@@ -98,28 +98,28 @@ constexpr uint32_t kRow = 0x1046;     // on the row, but none of the parts above
 
 // Notify codes of the tree (DUI_NOTIFY records; "veto" codes stop the action on a nonzero answer).
 namespace treenotify {
-constexpr int32_t kLButtonDown = 1;     // veto; TreeNotifyRecord{item or none, hit part}
-constexpr int32_t kDoubleClick = 2;     // veto (stops the toggle)
-constexpr int32_t kRButtonDown = 3;     // veto
-constexpr int32_t kSelChanged = 5;      // new focus item or none
-constexpr int32_t kSelChanging = 6;     // veto
-constexpr int32_t kItemExpanding = 7;   // veto; param 0
+constexpr int32_t kLButtonDown = 1;    // veto; TreeNotifyRecord{item or none, hit part}
+constexpr int32_t kDoubleClick = 2;    // veto (stops the toggle)
+constexpr int32_t kRButtonDown = 3;    // veto
+constexpr int32_t kSelChanged = 5;     // new focus item or none
+constexpr int32_t kSelChanging = 6;    // veto
+constexpr int32_t kItemExpanding = 7;  // veto; param 0
 constexpr int32_t kItemExpanded = 8;
-constexpr int32_t kBeginDrag = 9;       // veto; TreeDragNotifyRecord
-constexpr int32_t kDeleteItem = 10;     // veto (keeps the item)
-constexpr int32_t kBeginLabelEdit = 11; // veto; param the column
-constexpr int32_t kEndLabelEdit = 12;   // the new text is already stored; param the column
-constexpr int32_t kCheckChanging = 13;  // veto
-constexpr int32_t kLButtonUp = 14;      // veto
-constexpr int32_t kRButtonUp = 15;      // owners open their context menus on it
-constexpr int32_t kDrop = 16;           // TreeDragNotifyRecord; inside drags: nonzero keeps the items
-constexpr int32_t kDragOver = 17;       // TreeDragNotifyRecord; nonzero refuses the item as target
-constexpr int32_t kDragLeave = 18;      // TreeDragNotifyRecord (drags from another application)
-constexpr int32_t kSelAdding = 19;      // an item joins a non-empty selection
-constexpr int32_t kColumnsFitted = 22;  // param -1
+constexpr int32_t kBeginDrag = 9;             // veto; TreeDragNotifyRecord
+constexpr int32_t kDeleteItem = 10;           // veto (keeps the item)
+constexpr int32_t kBeginLabelEdit = 11;       // veto; param the column
+constexpr int32_t kEndLabelEdit = 12;         // the new text is already stored; param the column
+constexpr int32_t kCheckChanging = 13;        // veto
+constexpr int32_t kLButtonUp = 14;            // veto
+constexpr int32_t kRButtonUp = 15;            // owners open their context menus on it
+constexpr int32_t kDrop = 16;                 // TreeDragNotifyRecord; inside drags: nonzero keeps the items
+constexpr int32_t kDragOver = 17;             // TreeDragNotifyRecord; nonzero refuses the item as target
+constexpr int32_t kDragLeave = 18;            // TreeDragNotifyRecord (drags from another application)
+constexpr int32_t kSelAdding = 19;            // an item joins a non-empty selection
+constexpr int32_t kColumnsFitted = 22;        // param -1
 constexpr int32_t kFirstVisibleChanged = 23;  // param -1, or the column whose text changed
 constexpr int32_t kScrollBarShowing = 24;     // param -1
-constexpr int32_t kKeyDown = 25;        // veto; param the key code
+constexpr int32_t kKeyDown = 25;              // veto; param the key code
 }  // namespace treenotify
 
 // Record of the tree's notify codes other than the drag codes.
@@ -130,10 +130,10 @@ struct TreeNotifyRecord : NotifyRecord {
 
 // Record of the drag codes 9, 16, 17 and 18.
 struct TreeDragNotifyRecord : NotifyRecord {
-    int32_t fromOutside = 0;                     // 0 items of this tree, 1 another application
-    TreeItem* target = nullptr;                  // the drop target
+    int32_t fromOutside = 0;                        // 0 items of this tree, 1 another application
+    TreeItem* target = nullptr;                     // the drop target
     const std::vector<TreeItem*>* items = nullptr;  // dragged items (fromOutside 0), in display order
-    LPARAM dropRecord = 0;                       // the drop message's record (fromOutside 1)
+    LPARAM dropRecord = 0;                          // the drop message's record (fromOutside 1)
     // The drop record (directui/DataDropTargetImpl.h: data object, key state, root point,
     // effect) of a drag from another application; nullptr for drags inside the tree.
     const DropRecord* Drop() const { return reinterpret_cast<const DropRecord*>(dropRecord); }
@@ -181,8 +181,8 @@ public:
     bool ProcessMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     void Draw(Graphics& g) override;
     void SetRect(int32_t x, int32_t y, int32_t width, int32_t height) override;
-    using CContainer::SetRect;
     using CContainer::HitTest;
+    using CContainer::SetRect;
 
     // --- items -------------------------------------------------------------------------------
     // Inserts a row with `text` in the first column; nullptr when there is no column yet or when
@@ -300,12 +300,12 @@ public:
 
     // Colours (ARGB) the skin's "TeLst" keys set; owners may change them too.
     struct Colours {
-        uint32_t background = 0xFEFFFFFFu;     // "TeLstBkClr"
-        uint32_t itemBackground = 0xFEFFFFFFu; // "TeLstBkItemClr" (kept, not drawn)
-        uint32_t selectedBack = 0xFE0000FFu;   // "TeLstBkSelClr"
-        uint32_t hotBack = 0xFE00FFFFu;        // "TeLstBkHotClr"
-        uint32_t selectedText = 0xFEFFFFFFu;   // "TeLstFontSelClr"
-        uint32_t dragLine = 0xFE000000u;       // "TeLstDragLineClr"
+        uint32_t background = 0xFEFFFFFFu;      // "TeLstBkClr"
+        uint32_t itemBackground = 0xFEFFFFFFu;  // "TeLstBkItemClr" (kept, not drawn)
+        uint32_t selectedBack = 0xFE0000FFu;    // "TeLstBkSelClr"
+        uint32_t hotBack = 0xFE00FFFFu;         // "TeLstBkHotClr"
+        uint32_t selectedText = 0xFEFFFFFFu;    // "TeLstFontSelClr"
+        uint32_t dragLine = 0xFE000000u;        // "TeLstDragLineClr"
         uint32_t treeLine = 0xFE000000u;
         uint32_t boxBorder = 0xFE000000u;
         uint32_t boxFill = 0xFEFFFFFFu;
@@ -401,7 +401,8 @@ private:
     bool OnOutsideDrag(UINT msg, LPARAM lParam, LRESULT& result);
 
     // Drawing.
-    LRESULT CustomDraw(Graphics& g, int32_t state, const Rect& r, int32_t row, int32_t column, const TreeItem* item);
+    LRESULT CustomDraw(Graphics& g, int32_t state, const Rect& r, int32_t row, int32_t column,
+                       const TreeItem* item);
     void DrawRow(Graphics& g, TreeItem* item, int32_t row, const Rect& rowRect);
     void DrawFirstCell(Graphics& g, TreeItem* item, const Rect& cell);
     void DrawCellText(Graphics& g, TreeItem* item, int column, const Rect& r);
@@ -435,13 +436,13 @@ private:
     uint32_t m_pressedPart = 0;
     Point m_pressPoint;
     uint32_t m_pressTick = 0;
-    TreeItem* m_lastClicked = nullptr;   // item of the last left click (delayed label edit)
+    TreeItem* m_lastClicked = nullptr;  // item of the last left click (delayed label edit)
     uint32_t m_lastClickTick = 0;
     int m_lastClickColumn = -1;
     bool m_leftDown = false;
-    bool m_dragRefused = false;          // no drag until the button is released again
-    int32_t m_pressVPos = 0;             // scroll position at the press
-    Point m_lastPointer;                 // last pointer position seen (local)
+    bool m_dragRefused = false;  // no drag until the button is released again
+    int32_t m_pressVPos = 0;     // scroll position at the press
+    Point m_lastPointer;         // last pointer position seen (local)
 
     // First visible row and its item (cached; stale after structural changes until next needed).
     TreeItem* m_firstVisible = nullptr;

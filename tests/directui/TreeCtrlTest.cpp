@@ -78,7 +78,8 @@ public:
     std::vector<int32_t> Codes(std::initializer_list<int32_t> only = {}) const {
         std::vector<int32_t> out;
         for (const Note& n : notes) {
-            if (only.size() == 0 || std::find(only.begin(), only.end(), n.code) != only.end()) out.push_back(n.code);
+            if (only.size() == 0 || std::find(only.begin(), only.end(), n.code) != only.end())
+                out.push_back(n.code);
         }
         return out;
     }
@@ -282,22 +283,22 @@ TEST(TreeEdgeCases, Table) {
         using TreeFixture::a1;
         using TreeFixture::a2;
         using TreeFixture::a3;
+        using TreeFixture::Add;
         using TreeFixture::b1;
-        using TreeFixture::g1;
-        using TreeFixture::g2;
-        using TreeFixture::g3;
-        using TreeFixture::owner;
-        using TreeFixture::tree;
         using TreeFixture::ButtonPoint;
         using TreeFixture::Children;
         using TreeFixture::Click;
+        using TreeFixture::g1;
+        using TreeFixture::g2;
+        using TreeFixture::g3;
+        using TreeFixture::host;
         using TreeFixture::LabelPoint;
         using TreeFixture::Mouse;
+        using TreeFixture::owner;
         using TreeFixture::Selected;
         using TreeFixture::SetUp;
-        using TreeFixture::Add;
-        using TreeFixture::host;
         using TreeFixture::Sorted;
+        using TreeFixture::tree;
     };
     const Case cases[] = {
         {"expanding an expanded-once item without children or button does nothing",
@@ -396,7 +397,8 @@ TEST(TreeEdgeCases, Table) {
              t.host.MoveFocus(&t.tree);
              SendMessage(t.host.GetHwnd(), WM_MOUSEWHEEL, static_cast<WPARAM>(240) << 16, 0);
              EXPECT_EQ(t.tree.GetVScrollPos(), 80);
-             SendMessage(t.host.GetHwnd(), WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<uint16_t>(-120)) << 16, 0);
+             SendMessage(t.host.GetHwnd(), WM_MOUSEWHEEL,
+                         static_cast<WPARAM>(static_cast<uint16_t>(-120)) << 16, 0);
              EXPECT_EQ(t.tree.GetVScrollPos(), 100);
          }},
         {"sorting twice by a column reverses the direction; children keep their order",
@@ -440,7 +442,8 @@ TEST(TreeEdgeCases, Table) {
              Graphics g(image);
              t.tree.Draw(g);
              const Rect row = t.tree.GetItemRect(t.g2);
-             EXPECT_EQ(image.Pixel(190, row.y + 1) | 0x01000000, 0xFFFFFFFFu);  // background, not the selection
+             EXPECT_EQ(image.Pixel(190, row.y + 1) | 0x01000000,
+                       0xFFFFFFFFu);  // background, not the selection
              bool cell = false;
              for (const auto& r : t.owner.drawRecords) cell |= r.item == t.g2 && r.column == 0;
              EXPECT_TRUE(cell);
@@ -593,9 +596,15 @@ TEST_F(TreeFixture, HitPartsOfARow) {
         uint32_t part;
         int32_t column;
     } cases[] = {
-        {5, treehit::kRow, 0},        {21, treehit::kButton, 0},        {37, treehit::kRow, 0},
-        {40, treehit::kCheck, 0},     {60, treehit::kImage, 0},         {75, treehit::kLabel, 0},
-        {second - 1, treehit::kLabel, 0}, {second, treehit::kColumn, 1}, {199 - 16, treehit::kColumn, 1},
+        {5, treehit::kRow, 0},
+        {21, treehit::kButton, 0},
+        {37, treehit::kRow, 0},
+        {40, treehit::kCheck, 0},
+        {60, treehit::kImage, 0},
+        {75, treehit::kLabel, 0},
+        {second - 1, treehit::kLabel, 0},
+        {second, treehit::kColumn, 1},
+        {199 - 16, treehit::kColumn, 1},
     };
     for (const auto& c : cases) {
         const TreeHitInfo hit = tree.HitTest(Point{c.x, y});
@@ -732,8 +741,8 @@ TEST_F(TreeFixture, DragFromAnotherApplicationMovesFromOneTreeToTheNext) {
     }
     ASSERT_EQ(drags.size(), 6u);
     for (const Note& n : drags) EXPECT_EQ(n.param, 1);  // fromOutside
-    EXPECT_EQ(drags[2].item, g2);  // left from over G2
-    EXPECT_EQ(drags[5].item, o1);  // dropped on o1
+    EXPECT_EQ(drags[2].item, g2);                       // left from over G2
+    EXPECT_EQ(drags[5].item, o1);                       // dropped on o1
     ASSERT_EQ(owner.dropData.size(), 6u);
     EXPECT_EQ(owner.dropData[5], &files);  // the dropped files reach the owner
     EXPECT_EQ(owner.dropData[5]->GetFiles(), std::vector<std::u16string>{u"/music/a.mp3"});
@@ -795,7 +804,8 @@ TEST_F(TreeFixture, LabelEditStartsOnASlowSecondClickAndStoresTheText) {
     // Enter in the box ends it too; a veto of code 11 keeps the box closed.
     ASSERT_TRUE(tree.BeginLabelEdit(g3));
     edit->SetText(u"G3 renamed");
-    SendControlMessage(&tree, DUI_COMMAND, MakeWParam(0, CDirectUIRichEdit::kReturn), reinterpret_cast<LPARAM>(edit));
+    SendControlMessage(&tree, DUI_COMMAND, MakeWParam(0, CDirectUIRichEdit::kReturn),
+                       reinterpret_cast<LPARAM>(edit));
     EXPECT_EQ(tree.GetItemText(g3), u"G3 renamed");
     EXPECT_FALSE(edit->IsVisible());
     owner.answers[treenotify::kBeginLabelEdit] = 1;
@@ -870,7 +880,8 @@ TEST_F(TreeFixture, CustomDrawPassesComeInOrderWithTheirRecords) {
     EXPECT_EQ((Rect{row.x, row.y, row.width, row.height}), (Rect{0, 20, 200, 20}));
     const TreeCustomDrawRecord& cell = owner.drawRecords[6];
     EXPECT_EQ(cell.column, 1);
-    EXPECT_EQ((Rect{cell.x, cell.y, cell.width, cell.height}), (Rect{tree.GetColumnWidth(0), 20, tree.GetColumnWidth(1), 20}));
+    EXPECT_EQ((Rect{cell.x, cell.y, cell.width, cell.height}),
+              (Rect{tree.GetColumnWidth(0), 20, tree.GetColumnWidth(1), 20}));
     EXPECT_EQ(cell.sender, &tree);
     EXPECT_EQ(cell.id, 7);
 }
@@ -915,7 +926,8 @@ TEST(TreeDrawing, LinesAndExpandBoxesMatchTheReference) {
         for (int x = 0; x < 120; ++x) {
             const uint32_t a = image.Pixel(x, y), b = reference->Pixel(x, y);
             for (int shift : {0, 8, 16}) {
-                if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 24) {
+                if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) >
+                    24) {
                     ++differing;
                     break;
                 }
