@@ -91,17 +91,26 @@ void FileListLogic::RefreshFileList() {
     if (IsGroup(group)) ShowGroupFiles(RowOf(group));
 }
 
+bool FileListLogic::Showing(const TreeNode* group) const {
+    size_t files = 0;
+    for (const TreeNode* f = group->GetFirstChild(); f; f = f->GetNext()) ++files;
+    const std::vector<RowHandle> rows = m_files.ChildRows(nullptr);
+    if (rows.size() != files) return false;
+    return files == 0 ? ShownGroup() == group : m_files.GetRowNode(rows.front()) == group->GetFirstChild();
+}
+
 void FileListLogic::SelectNode(TreeNode* node) {
+    // Selecting the group row may already have shown its files (the tree reports the change).
     if (IsGroup(node)) {
         m_groups.SelectOnly(RowOf(node));
         m_groups.EnsureVisible(RowOf(node));
         m_current = node;
-        ShowGroupFiles(RowOf(node));
+        if (!Showing(node)) ShowGroupFiles(RowOf(node));
     } else if (IsFile(node)) {
         TreeNode* group = node->GetParent();
         m_groups.SelectOnly(RowOf(group));
         m_groups.EnsureVisible(RowOf(group));
-        ShowGroupFiles(RowOf(group));
+        if (!Showing(group)) ShowGroupFiles(RowOf(group));
         m_current = node;
         m_files.SelectOnly(RowOf(node));
         m_files.EnsureVisible(RowOf(node));
@@ -494,6 +503,7 @@ bool FileListLogic::MoveToGroup(int commandId) {
     for (TreeNode* n : nodes) m_store.MoveNode(n, target, nullptr, true, &queue);
     m_store.RewriteGroupMap(source);
     m_store.RewriteGroupMap(target);
+    ShowGroupFiles(RowOf(target));
     SelectNode(m_current);
     return true;
 }

@@ -84,6 +84,8 @@ public:
 
 private:
     TreeNode* FirstGroup() const;
+    // True when the file list shows exactly `group`'s files (same count, same first file).
+    bool Showing(const TreeNode* group) const;
     TreeNode* TargetGroup();
     bool RemoveGroups(const std::vector<RowHandle>& rows);
     bool RemoveFiles(const std::vector<RowHandle>& rows);
