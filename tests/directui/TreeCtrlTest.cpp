@@ -691,6 +691,20 @@ TEST_F(TreeFixture, DragMovesSelectedItemsBeforeTheTargetInDisplayOrder) {
     EXPECT_EQ(b1->parent, g2);
 }
 
+TEST_F(TreeFixture, SweepingSelectsEveryRowBetweenPressAndPointer) {
+    tree.SetTreeStyle((kBaseStyle & ~treestyle::kDragMove) | treestyle::kSweepSelect);
+    tree.Expand(g1, CDirectUITreeCtrl::kExpand);
+    Click(g3);
+    // Rows: G1 a1 a2 a3 G2 G3; press on a1 and sweep down to G2.
+    Mouse(WM_LBUTTONDOWN, LabelPoint(a1), MK_LBUTTON);
+    Mouse(WM_MOUSEMOVE, LabelPoint(a3), MK_LBUTTON);
+    EXPECT_EQ(tree.GetDragKind(), 2);
+    Mouse(WM_MOUSEMOVE, LabelPoint(g2), MK_LBUTTON);
+    Mouse(WM_LBUTTONUP, LabelPoint(g2));
+    EXPECT_FALSE(tree.IsDragging());
+    EXPECT_EQ(Selected(), Sorted({a1, a2, a3, g2, g3}));  // the earlier selection stays
+}
+
 // Files dragged from another program over one accepting tree and on to the next: the drop target
 // tells the first it was left before the second is entered.
 TEST_F(TreeFixture, DragFromAnotherApplicationMovesFromOneTreeToTheNext) {
