@@ -164,7 +164,7 @@ void CMainDlg::OnInitDialog() {
 void CMainDlg::LoadSkin() {
     CConfig& config = CConfig::Instance();
     CSkinLoader& loader = CSkinLoader::Instance();
-    const std::u16string folder = program_folder_ + u"skin/";
+    const std::u16string folder = JoinPath(ResourceFolderOf(program_folder_), u"skin/");
     skin_loaded_ = loader.LoadSkin(folder + config.SkinName);
     if (!skin_loaded_ && config.SkinName != u"default.zip") {
         // A skin that went away must not leave the user with a bare window: the bundled one serves.

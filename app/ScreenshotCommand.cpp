@@ -72,7 +72,7 @@ int RunScreenshot(const std::vector<std::u16string>& args) {
             return 1;
         }
         if (!skin.empty()) {
-            const std::u16string path = skin.find(u'/') == std::u16string::npos ? window.program_folder() + u"skin/" + skin : skin;
+            const std::u16string path = skin.find(u'/') == std::u16string::npos ? JoinPath(ResourceFolderOf(window.program_folder()), u"skin/" + skin) : skin;
             if (!CSkinLoader::Instance().LoadSkin(path)) {
                 std::fprintf(stderr, "loxanradio: the skin %s cannot be loaded\n", Utf16ToUtf8(path).c_str());
                 return 1;

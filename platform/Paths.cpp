@@ -87,6 +87,28 @@ std::u16string ProgramFilePath() {
 
 std::u16string ProgramFolder() { return ParentPath(ProgramFilePath()); }
 
+namespace {
+// "<prefix>/bin/" and "<prefix>/bin" both give "<prefix>".
+std::u16string PrefixOf(std::u16string_view programFolder) {
+    while (programFolder.size() > 1 && IsSeparator(programFolder.back())) programFolder.remove_suffix(1);
+    return ParentPath(programFolder);
+}
+}  // namespace
+
+std::u16string ResourceFolderOf(std::u16string_view programFolder) {
+    std::u16string beside(programFolder);
+    while (beside.size() > 1 && IsSeparator(beside.back())) beside.pop_back();
+    if (IsDirectory(JoinPath(beside, u"skin")) || IsDirectory(JoinPath(beside, u"data"))) return beside;
+    const std::u16string installed = PrefixOf(programFolder) + u"/share/loxanradio";
+    return IsDirectory(installed) ? installed : beside;
+}
+
+std::u16string ResourceFolder() { return ResourceFolderOf(ProgramFolder()); }
+
+std::u16string EngineFolderOf(std::u16string_view programFolder) {
+    return PrefixOf(programFolder) + u"/lib/loxanradio";
+}
+
 bool PathExists(std::u16string_view path) {
     struct stat st;
     return !path.empty() && stat(NativePath(path).c_str(), &st) == 0;

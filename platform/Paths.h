@@ -28,6 +28,12 @@ std::u16string MusicFolder();
 // The folder of the running program (build/bin in the build tree), without a trailing separator.
 std::u16string ProgramFolder();
 std::u16string ProgramFilePath();
+// The folder holding skin/ and data/ for a program in `programFolder`: that folder itself in the
+// build tree (and whenever it holds them), <prefix>/share/loxanradio for <prefix>/bin when installed.
+std::u16string ResourceFolderOf(std::u16string_view programFolder);
+std::u16string ResourceFolder();  // ResourceFolderOf(ProgramFolder())
+// Where an installed tree keeps libLXPlayer.so: <prefix>/lib/loxanradio for <prefix>/bin.
+std::u16string EngineFolderOf(std::u16string_view programFolder);
 
 // True when `path` is (or has just been made) a folder; creates missing parents first.
 bool EnsureDirectory(std::u16string_view path);

@@ -72,7 +72,9 @@ void CMedia::SetCurrentItem(TreeNode* item) {
 
 std::vector<std::u16string> CMedia::EngineLibraryFolders() const {
     std::vector<std::u16string> folders;
-    folders.push_back(ProgramFolder());
+    const std::u16string program = ProgramFolder();
+    folders.push_back(program);
+    folders.push_back(EngineFolderOf(program));  // an installed tree: <prefix>/lib/loxanradio
     if (data_exchange_) {
         std::u16string f = BlockFolder(data_exchange_);
         if (!f.empty()) folders.push_back(f);
