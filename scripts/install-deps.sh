@@ -21,6 +21,8 @@ PACKAGES=(
   icecast2 tinyproxy dante-server microsocks libcpp-httplib-dev python3 zip unzip
   # a private sound server for the engine's tests (null sink, its monitor read with parec)
   pulseaudio pulseaudio-utils
+  # the desktop file's and AppStream metainfo's validators (tests/install)
+  desktop-file-utils appstream
 )
 
 # Optional: players the engine benchmark compares against (bench/engine-compare.sh); not needed
