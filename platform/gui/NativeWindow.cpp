@@ -4,6 +4,7 @@
 // Sections: widget - compositor probe - NativeWindow.
 #include "platform/gui/NativeWindow.h"
 
+#include <QApplication>
 #include <QBitmap>
 #include <QCloseEvent>
 #include <QCursor>
@@ -196,7 +197,22 @@ protected:
 
     void mousePressEvent(QMouseEvent* e) override {
         if (window_ && (window_->Flags() & NativeWindow::kPopup) && !rect().contains(e->position().toPoint())) {
-            QWidget::mousePressEvent(e);  // a press outside a popup closes it (and the popups above it)
+            // A press on an open parent popup closes only the popups above it; a press anywhere
+            // else ends the whole chain, as it does for a menu and its sub-menus.
+            const QPoint g = e->globalPosition().toPoint();
+            bool on_parent = false;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                on_parent = on_parent || (w != this && w->isVisible() && w->windowType() == Qt::Popup &&
+                                          w->geometry().contains(g));
+            }
+            if (on_parent) {
+                QWidget::mousePressEvent(e);
+                return;
+            }
+            while (QWidget* p = QApplication::activePopupWidget()) {
+                p->close();
+                if (QApplication::activePopupWidget() == p) p->hide();
+            }
             return;
         }
         Mouse(e, ButtonMessage(e->button(), 0));

@@ -330,3 +330,45 @@ TEST_F(X11Test, FilesDraggedFromAnotherProgramAreDropped) {
     EXPECT_EQ(target.files, (std::vector<std::u16string>{u"/music/a b.mp3", u"/music/电台.wma"}));
     DestroyWindow(h);
 }
+
+TEST_F(X11Test, SubMenuClosesAloneOnItsParentAndWithItOutside) {
+    InstallQtPump();
+    Recorder owner_proc, menu_proc, sub_proc;
+    HWND owner = CreateMessageWindow(&owner_proc);
+    NativeWindow owner_window(owner);
+    owner_window.SetGeometry({0, 0, 500, 400});
+    owner_window.Show();
+    HWND m = CreateMessageWindow(&menu_proc);
+    NativeWindow menu(m, owner);
+    menu.SetFlags(NativeWindow::kPopup | NativeWindow::kTopmost | NativeWindow::kNoActivate);
+    menu.SetGeometry({100, 100, 120, 90});
+    menu.Show(false);
+    HWND s = CreateMessageWindow(&sub_proc);
+    NativeWindow sub(s, m);
+    sub.SetFlags(NativeWindow::kPopup | NativeWindow::kTopmost | NativeWindow::kNoActivate);
+    sub.SetGeometry({220, 120, 120, 90});
+    sub.Show(false);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(WidgetOf(s)));
+    // A press on the parent menu closes only the sub-menu.
+    bool sub_closed = false;
+    sub_proc.on = [&](UINT msg, WPARAM, LPARAM) { sub_closed = sub_closed || msg == WM_CANCELMODE; };
+    ASSERT_EQ(Xdo("mousemove 150 140 click 1"), 0);
+    ASSERT_TRUE(RunUntil(&sub_closed));
+    EXPECT_TRUE(menu.IsVisible());
+    EXPECT_FALSE(menu_proc.Saw(WM_CANCELMODE));
+    sub_proc.seen.clear();
+    sub.Show(false);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(WidgetOf(s)));
+    // A press anywhere else ends the whole chain.
+    bool both = false;
+    auto check = [&](UINT, WPARAM, LPARAM) { both = menu_proc.Saw(WM_CANCELMODE) && sub_proc.Saw(WM_CANCELMODE); };
+    menu_proc.on = check;
+    sub_proc.on = check;
+    ASSERT_EQ(Xdo("mousemove 420 330 click 1"), 0);
+    EXPECT_TRUE(RunUntil(&both));
+    EXPECT_FALSE(menu.IsVisible());
+    EXPECT_FALSE(sub.IsVisible());
+    DestroyWindow(s);
+    DestroyWindow(m);
+    DestroyWindow(owner);
+}
