@@ -13,6 +13,7 @@ int RunPlay(const std::vector<std::u16string>& args);       // PlayCommand.cpp
 int RunScreenshot(const std::vector<std::u16string>& args); // ScreenshotCommand.cpp
 int RunImportPackage(const std::vector<std::u16string>& args);   // CatalogueCommands.cpp
 int RunPrintCatalogue(const std::vector<std::u16string>& args);  // CatalogueCommands.cpp
+int RunUpdateCatalogue(const std::vector<std::u16string>& args);  // UpdateCatalogueCommand.cpp
 
 namespace {
 
@@ -28,6 +29,8 @@ constexpr HeadlessCommand kCommands[] = {
     {"--import-package", "PATH", "replace the catalogue with a resource package (zip or folder)", &RunImportPackage,
      true},
     {"--print-catalogue", "", "print the station catalogue as JSON", &RunPrintCatalogue, true},
+    {"--update-catalogue", "", "replace the catalogue with the open station directory's working stations",
+     &RunUpdateCatalogue, true},
     {"--screenshot", "FILE.png [--tab 0|1|2] [--menu] [--skin NAME.zip]",
      "draw the main window as at start into a PNG picture and exit", &RunScreenshot, true},
 };

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -56,6 +57,14 @@ std::string Cut(std::string s) {
 std::string Str(const Json::Value& o, const char* key) {
     const Json::Value& v = o[key];
     return v.isString() ? Cut(v.asString()) : std::string();
+}
+
+// An address cut short would lead somewhere else: one too long reads as none.
+std::string Address(const Json::Value& o, const char* key) {
+    const Json::Value& v = o[key];
+    if (!v.isString()) return {};
+    std::string s = v.asString();
+    return s.size() <= RadioBrowserClient::kMaxField ? s : std::string();
 }
 
 int64_t Int(const Json::Value& o, const char* key) {
@@ -188,19 +197,23 @@ bool RadioBrowserClient::ParseStations(const std::string& json, std::vector<Radi
     Json::Value root;
     std::string errors;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(json.data(), json.data() + json.size(), &root, &errors) || !root.isArray()) return false;
+    try {
+        if (!reader->parse(json.data(), json.data() + json.size(), &root, &errors) || !root.isArray()) return false;
+    } catch (const std::exception&) {
+        return false;  // nested deeper than any station list (the reader throws past its stack limit)
+    }
     if (entries) *entries = root.size();
     for (const Json::Value& o : root) {
         if (!o.isObject()) continue;
         RadioBrowserStation s;
-        s.listedUrl = Str(o, "url");
-        s.url = Str(o, "url_resolved");
+        s.listedUrl = Address(o, "url");
+        s.url = Address(o, "url_resolved");
         if (s.url.empty()) s.url = s.listedUrl;
         if (s.url.empty()) continue;
         s.uuid = Str(o, "stationuuid");
         s.name = Str(o, "name");
-        s.homepage = Str(o, "homepage");
-        s.favicon = Str(o, "favicon");
+        s.homepage = Address(o, "homepage");
+        s.favicon = Address(o, "favicon");
         s.countryCode = Str(o, "countrycode");
         if (s.countryCode.size() != 2) s.countryCode.clear();
         for (char& c : s.countryCode) {

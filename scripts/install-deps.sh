@@ -17,6 +17,8 @@ PACKAGES=(
   libsdl2-dev libmp3lame-dev libkissfft-dev
   # storage and network
   libcurl4-openssl-dev libsqlite3-dev zlib1g-dev libminizip-dev libjsoncpp-dev
+  # Chinese country names for the station directory import (iso_3166-1 list and zh_CN catalogue)
+  iso-codes
   # test servers (started by the tests on 127.0.0.1 only)
   icecast2 tinyproxy dante-server microsocks libcpp-httplib-dev python3 zip unzip
   # a private sound server for the engine's tests (null sink, its monitor read with parec)

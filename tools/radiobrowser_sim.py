@@ -7,7 +7,8 @@ Usage: radiobrowser_sim.py [--port N] [--stations N] [--slow MS] [--broken] [--t
 Serves generated stations (a fixed seed, so every run gives the same data) under
 /json/stations and /json/stations/search (offset, limit, order=clickcount, reverse, hidebroken),
 /json/countries, /json/states, /json/tags and /json/url/<uuid> (counts a click).
-/test/clicks answers the clicks counted so far as {uuid: count}.
+/test/clicks answers the clicks counted so far as {uuid: count}, /test/user-agents the User-Agent
+of every /json/ request.
 Switches: --slow waits MS milliseconds before each answer; --broken answers 500 to the station
 list; --truncate cuts the second page of stations in the middle; --gzip compresses answers for
 clients that accept it; --hostile mixes in stations with wrong types, huge strings and very
@@ -43,7 +44,7 @@ def make_stations(count):
         code, country, states = COUNTRIES[i % len(COUNTRIES)]
         codec, bitrate = CODECS[i % len(CODECS)]
         tags = rng.sample(TAGS, 1 + i % 3)
-        # Every tenth station repeats the stream of the one before it; every seventh is broken.
+        # Every tenth station repeats the stream of the one before it; every eleventh is broken.
         stream = f"https://stream{i - 1 if i % 10 == 9 else i}.example.net/live"
         stations.append({
             "changeuuid": f"c-{i:08d}",
@@ -65,7 +66,7 @@ def make_stations(count):
             "codec": codec,
             "bitrate": bitrate,
             "hls": 0,
-            "lastcheckok": 0 if i % 7 == 6 else 1,
+            "lastcheckok": 0 if i % 11 == 5 else 1,
             "clickcount": (count - i) * 3,
             "clicktrend": 0,
             "ssl_error": 0,
@@ -137,9 +138,10 @@ class Handler(BaseHTTPRequestHandler):
         srv = self.server
         parts = urllib.parse.urlsplit(self.path)
         query = dict(urllib.parse.parse_qsl(parts.query))
-        with srv.lock:
-            srv.user_agents.append(self.headers.get("User-Agent", ""))
         path = parts.path.rstrip("/")
+        if path.startswith("/json/"):
+            with srv.lock:
+                srv.user_agents.append(self.headers.get("User-Agent", ""))
         if path in ("/json/stations", "/json/stations/search"):
             if srv.opts.broken:
                 self.send_body(500, '{"error": "broken"}')
