@@ -130,21 +130,29 @@ struct Recorder final : IWindowProc {
     }
 };
 
+// A shown window with a recording procedure; popups are transient for `owner`.
+struct Shown {
+    Recorder proc;
+    HWND hwnd;
+    NativeWindow window;
+    Shown(const Rect& r, uint32_t flags = 0, HWND owner = nullptr)
+        : hwnd(CreateMessageWindow(&proc)), window(hwnd, owner) {
+        window.SetFlags(flags);
+        window.SetGeometry(r);
+        window.Show(!(flags & NativeWindow::kNoActivate));
+    }
+    ~Shown() { DestroyWindow(hwnd); }
+};
+
 }  // namespace
 
 TEST_F(X11Test, PopupClosesOnAClickOutsideButNotInside) {
     InstallQtPump();
-    Recorder owner_proc, popup_proc;
-    HWND owner = CreateMessageWindow(&owner_proc);
-    NativeWindow owner_window(owner);
-    owner_window.SetGeometry({0, 0, 400, 400});
-    owner_window.Show();
-    HWND popup = CreateMessageWindow(&popup_proc);
-    NativeWindow menu(popup, owner);
-    menu.SetFlags(NativeWindow::kPopup);
-    menu.SetGeometry({100, 100, 120, 90});
-    menu.Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(WidgetOf(popup)));
+    Shown owner({0, 0, 400, 400});
+    Shown popup({100, 100, 120, 90}, NativeWindow::kPopup, owner.hwnd);
+    Recorder& popup_proc = popup.proc;
+    NativeWindow& menu = popup.window;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(WidgetOf(popup.hwnd)));
     bool closed = false;
     bool inside_seen = false;
     popup_proc.on = [&](UINT msg, WPARAM, LPARAM) {
@@ -158,8 +166,6 @@ TEST_F(X11Test, PopupClosesOnAClickOutsideButNotInside) {
     ASSERT_EQ(Xdo("mousemove 330 330 click 1"), 0);
     ASSERT_TRUE(RunUntil(&closed));
     EXPECT_FALSE(menu.IsVisible());
-    DestroyWindow(popup);
-    DestroyWindow(owner);
 }
 
 TEST_F(X11Test, TrayIconClicksReachTheOwner) {
@@ -333,21 +339,13 @@ TEST_F(X11Test, FilesDraggedFromAnotherProgramAreDropped) {
 
 TEST_F(X11Test, SubMenuClosesAloneOnItsParentAndWithItOutside) {
     InstallQtPump();
-    Recorder owner_proc, menu_proc, sub_proc;
-    HWND owner = CreateMessageWindow(&owner_proc);
-    NativeWindow owner_window(owner);
-    owner_window.SetGeometry({0, 0, 500, 400});
-    owner_window.Show();
-    HWND m = CreateMessageWindow(&menu_proc);
-    NativeWindow menu(m, owner);
-    menu.SetFlags(NativeWindow::kPopup | NativeWindow::kTopmost | NativeWindow::kNoActivate);
-    menu.SetGeometry({100, 100, 120, 90});
-    menu.Show(false);
-    HWND s = CreateMessageWindow(&sub_proc);
-    NativeWindow sub(s, m);
-    sub.SetFlags(NativeWindow::kPopup | NativeWindow::kTopmost | NativeWindow::kNoActivate);
-    sub.SetGeometry({220, 120, 120, 90});
-    sub.Show(false);
+    const uint32_t kind = NativeWindow::kPopup | NativeWindow::kTopmost | NativeWindow::kNoActivate;
+    Shown owner({0, 0, 500, 400});
+    Shown first({100, 100, 120, 90}, kind, owner.hwnd);
+    Shown second({220, 120, 120, 90}, kind, first.hwnd);
+    Recorder &menu_proc = first.proc, &sub_proc = second.proc;
+    NativeWindow &menu = first.window, &sub = second.window;
+    const HWND s = second.hwnd;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(WidgetOf(s)));
     // A press on the parent menu closes only the sub-menu.
     bool sub_closed = false;
@@ -368,7 +366,4 @@ TEST_F(X11Test, SubMenuClosesAloneOnItsParentAndWithItOutside) {
     EXPECT_TRUE(RunUntil(&both));
     EXPECT_FALSE(menu.IsVisible());
     EXPECT_FALSE(sub.IsVisible());
-    DestroyWindow(s);
-    DestroyWindow(m);
-    DestroyWindow(owner);
 }
