@@ -105,7 +105,7 @@ class Handler(BaseHTTPRequestHandler):
         data = body.encode("utf-8") if isinstance(body, str) else body
         encoding = None
         if opts.gzip and "gzip" in self.headers.get("Accept-Encoding", ""):
-            data = gzip.compress(data)
+            data = gzip.compress(data, compresslevel=5)
             encoding = "gzip"
         self.send_response(status)
         self.send_header("Content-Type", content_type)
@@ -146,13 +146,8 @@ class Handler(BaseHTTPRequestHandler):
             if srv.opts.broken:
                 self.send_body(500, '{"error": "broken"}')
                 return
-            stations = list(srv.stations)
-            if query.get("hidebroken") == "true":
-                stations = [s for s in stations if not isinstance(s, dict) or s.get("lastcheckok") == 1]
-            if query.get("order") == "clickcount":
-                stations.sort(key=lambda s: s.get("clickcount", 0) if isinstance(s, dict) and
-                              isinstance(s.get("clickcount", 0), int) else 0,
-                              reverse=query.get("reverse") == "true")
+            stations = srv.ordered(query.get("hidebroken") == "true", query.get("order") == "clickcount",
+                                   query.get("reverse") == "true")
             offset = int(query.get("offset", "0"))
             limit = int(query.get("limit", "100000"))
             page = stations[offset: offset + limit]
@@ -217,6 +212,23 @@ def main():
     server.stations = make_stations(opts.stations)
     if opts.hostile:
         server.stations = hostile_stations() + server.stations
+    cache = {}
+
+    def ordered(hidebroken, by_clicks, reverse):
+        # The same list for every page of one listing, made once.
+        key = (hidebroken, by_clicks, reverse)
+        with server.lock:
+            if key not in cache:
+                stations = list(server.stations)
+                if hidebroken:
+                    stations = [s for s in stations if not isinstance(s, dict) or s.get("lastcheckok") == 1]
+                if by_clicks:
+                    stations.sort(key=lambda s: s.get("clickcount", 0) if isinstance(s, dict) and
+                                  isinstance(s.get("clickcount", 0), int) else 0, reverse=reverse)
+                cache[key] = stations
+            return cache[key]
+
+    server.ordered = ordered
     print("radiobrowser_sim listening on http://127.0.0.1:%d" % server.server_address[1], flush=True)
     try:
         server.serve_forever()
