@@ -285,9 +285,12 @@ TEST_F(RadioBrowserTest, FailedFetchesLeaveTheCatalogueUnchanged) {
     }
     const std::vector<std::string> before = Snapshot();
     ASSERT_FALSE(before.empty());
-    for (const char* flag : {"--broken", "--truncate"}) {
-        SCOPED_TRACE(flag);
-        DirectorySim bad({"--stations", "200", flag});
+    // A failing server, a page cut short, a directory without stations.
+    const std::vector<std::vector<std::string>> servers = {
+        {"--stations", "200", "--broken"}, {"--stations", "200", "--truncate"}, {"--stations", "0"}};
+    for (const auto& flags : servers) {
+        SCOPED_TRACE(flags.back());
+        DirectorySim bad(flags);
         std::string error;
         EXPECT_FALSE(UpdateFrom(bad, &error));
         EXPECT_FALSE(error.empty());
