@@ -865,9 +865,10 @@ TEST(MediaTest, LibraryFoldersInOrder) {
     }
     media.SetDataExchange(block);
     const std::vector<std::u16string> folders = media.EngineLibraryFolders();
-    ASSERT_GE(folders.size(), 2u);
+    ASSERT_GE(folders.size(), 3u);
     EXPECT_EQ(folders[0], ProgramFolder());
-    EXPECT_EQ(folders[1], companion);
+    EXPECT_EQ(folders[1], EngineFolderOf(ProgramFolder()));  // an installed tree's lib/loxanradio
+    EXPECT_EQ(folders[2], companion);
 }
 
 }  // namespace
