@@ -12,6 +12,7 @@ extern "C" {
 #include <cstring>
 
 #include "EngineText.h"
+#include "FfmpegLibrary.h"
 
 namespace lxengine {
 
@@ -30,7 +31,10 @@ LXRESULT AudioDecoder::QueryInterface(const LXIID& iid, void** out) {
 
 uint32_t AudioDecoder::Release() {
     const uint32_t left = --refs_;
-    if (left == 0) delete this;
+    if (left == 0) {
+        delete this;
+        FfmpegLibrary::FinishPrefetch();
+    }
     return left;
 }
 

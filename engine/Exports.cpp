@@ -22,7 +22,9 @@ extern "C" LXPLAYER_EXPORT LXRESULT CreatePlayerEngine(IPlayerEngine** engine, c
 extern "C" LXPLAYER_EXPORT int32_t MeasureStreamSpeed(const char16_t* address) {
     if (address == nullptr || *address == 0) return -1;
     lxengine::FfmpegLibrary::Prefetch();  // overlaps with the first connection
-    return lxengine::Session::Measure(lxengine::ToUtf8(address), lxengine::ProxySettings::ProcessDefault());
+    const int32_t ms = lxengine::Session::Measure(lxengine::ToUtf8(address), lxengine::ProxySettings::ProcessDefault());
+    lxengine::FfmpegLibrary::FinishPrefetch();
+    return ms;
 }
 
 extern "C" LXPLAYER_EXPORT void CancelStreamMeasurements() { lxengine::Session::CancelMeasurements(); }

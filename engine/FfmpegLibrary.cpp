@@ -140,6 +140,11 @@ void FfmpegLibrary::Prefetch() {
     if (!g_prefetcher.thread.joinable()) g_prefetcher.thread = std::thread([] { T(); });
 }
 
+void FfmpegLibrary::FinishPrefetch() {
+    std::lock_guard<std::mutex> lock(g_prefetcher.mutex);
+    if (g_prefetcher.thread.joinable()) g_prefetcher.thread.join();
+}
+
 bool FfmpegLibrary::Ready() {
     T();
     return g_ok;

@@ -14,6 +14,10 @@ public:
     static void Prefetch();
     // Waits for the load; false when FFmpeg could not be loaded (then every FFmpeg call fails).
     static bool Ready();
+    // Joins the background load. Called when an engine object or a measurement ends, so that
+    // unloading the library never has to join a thread that is still inside dlopen (the loader's
+    // lock is held while the library's destructors run: that join would never return).
+    static void FinishPrefetch();
 };
 
 }  // namespace lxengine

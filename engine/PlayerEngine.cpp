@@ -5,6 +5,7 @@
 
 #include "AudioDevice.h"
 #include "EngineText.h"
+#include "FfmpegLibrary.h"
 #include "Notifier.h"
 #include "Recorder.h"
 #include "Session.h"
@@ -57,7 +58,10 @@ uint32_t PlayerEngine::AddRef() { return ++refs_; }
 
 uint32_t PlayerEngine::Release() {
     const uint32_t left = --refs_;
-    if (left == 0) delete this;
+    if (left == 0) {
+        delete this;
+        FfmpegLibrary::FinishPrefetch();
+    }
     return left;
 }
 
