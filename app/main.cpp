@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
                                  "the player needs a desktop session\n");
             return false;
         }
+        // Popups and tips sit at absolute screen positions, which only X11 (XWayland) allows.
+        SelectDisplayBackend();
         qt = std::make_unique<QApplication>(qt_argc, argv);
         InstallQtPump();
         return true;
