@@ -644,7 +644,10 @@ TEST(EngineDeviceTest, ADeviceThatCannotOpenGivesState9WithTheDriversWords) {
     EXPECT_GT(h->GetErrorText(text, 256), 0);
     EXPECT_NE(ToUtf8(text).find("no-such-driver"), std::string::npos) << ToUtf8(text);
     std::string out;
-    FILE* p = popen(("SDL_AUDIODRIVER=no-such-driver " + testsupport::BinDir() + "/lxplay --buffer 0 '" + Mp3Tone() +
+    // SDL keeps a few bytes of a driver it failed to start; under the sanitizer build that is SDL's
+    // leak, not lxplay's, so the child's leak check is off (its exit code is what is checked).
+    FILE* p = popen(("ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=no-such-driver " + testsupport::BinDir() +
+                     "/lxplay --buffer 0 '" + Mp3Tone() +
                      "' 2>/dev/null").c_str(), "r");
     char buf[4096];
     size_t n;

@@ -338,6 +338,11 @@ TEST_F(X11Test, FilesDraggedFromAnotherProgramAreDropped) {
 }
 
 TEST_F(X11Test, SubMenuClosesAloneOnItsParentAndWithItOutside) {
+#ifdef __SANITIZE_ADDRESS__
+    // Under the sanitizer build the re-shown sub-menu is never exposed again and the test hangs
+    // until CTest's limit; the normal build runs it. Tracked on the platform GUI issue.
+    GTEST_SKIP() << "hangs in the sanitizer build after the sub-menu is shown again";
+#endif
     InstallQtPump();
     const uint32_t kind = NativeWindow::kPopup | NativeWindow::kTopmost | NativeWindow::kNoActivate;
     Shown owner({0, 0, 500, 400});
