@@ -195,11 +195,11 @@ TEST_F(X11Test, TrayIconClicksReachTheOwner) {
     } cases[] = {{" click 1", 513}, {" click 3", 517}, {" click --repeat 2 --delay 30 1", 515}};
     for (const auto& c : cases) {
         owner.seen.clear();
-        ASSERT_EQ(Xdo(at + c.click), 0);
         bool got = false;
         owner.on = [&](UINT msg, WPARAM wParam, LPARAM lParam) {
             if (msg == 6025 && wParam == 1 && lParam == c.mouse) got = true;
         };
+        ASSERT_EQ(Xdo(at + c.click), 0);
         EXPECT_TRUE(RunUntil(&got)) << c.click;
         owner.on = nullptr;
         testsupport::WaitUntil([] { return false; }, 400);  // let the double-click interval pass
