@@ -50,9 +50,9 @@ def load_theme(skin_dir):
 
 
 def load_art(skin_root):
-    spec = importlib.util.spec_from_file_location("skinart", os.path.join(skin_root, "art.py"))
-    art = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(art)
+    module_spec = importlib.util.spec_from_file_location("skinart", os.path.join(skin_root, "art.py"))
+    art = importlib.util.module_from_spec(module_spec)
+    module_spec.loader.exec_module(art)
     return art
 
 

@@ -197,10 +197,10 @@ def _spectrum(cv, rect, levels):
     for b, lv in enumerate(levels):
         top = int(h - lv * h)
         bars += f'<rect x="{x + b * (bar_w + gap)}" y="{y + top}" width="{bar_w}" height="{h - top}"/>'
-    cv.raw(f'<defs><linearGradient id="spec" gradientUnits="userSpaceOnUse" x1="0" y1="{y}" x2="0" y2="{y + h}">'
+    cv.raw(f'<defs><linearGradient id="bars" gradientUnits="userSpaceOnUse" x1="0" y1="{y}" x2="0" y2="{y + h}">'
            f'<stop offset="0" stop-color="{SPECTRUM_TOP}"/><stop offset="1" stop-color="{SPECTRUM_BOTTOM}"/>'
-           f'</linearGradient><clipPath id="specclip">{clip}</clipPath></defs>'
-           f'<g clip-path="url(#specclip)" fill="url(#spec)">{bars}</g>')
+           f'</linearGradient><clipPath id="barsclip">{clip}</clipPath></defs>'
+           f'<g clip-path="url(#barsclip)" fill="url(#bars)">{bars}</g>')
 
 
 # Sample rows: (depth, text, count, speed icon or None, is group, expanded).
